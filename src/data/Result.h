@@ -39,6 +39,8 @@ public:
     T& value() { return *m_value; }
     const T& operator*() const { return *m_value; }
     const T* operator->() const { return &*m_value; }
+    T* operator->() { return &*m_value; }
+    T& operator*() { return *m_value; }
     T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
     const QString& message() const { return m_message; }
     Status status() const { return ok() ? Status() : Status::failure(m_message); }

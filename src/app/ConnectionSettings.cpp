@@ -1,0 +1,76 @@
+#include "app/ConnectionSettings.h"
+
+#include "app/ProgramDir.h"
+#include "app/Settings.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace velmora {
+
+namespace {
+const QString kConnect = QStringLiteral("Connect");
+}
+
+namespace ConnectionSettings {
+
+Engine engine(const Settings& settings)
+{
+    const QString value = settings.value(kConnect, QStringLiteral("Engine")).trimmed();
+    return value.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0 ? Engine::PostgreSQL
+                                                                                : Engine::SQLite;
+}
+
+Result<QString> databaseName(const Settings& settings)
+{
+    const QString name = QStringLiteral("Velmora") + settings.value(kConnect, QStringLiteral("DBF")).trimmed();
+    // The name becomes a file name and a server catalog name: letters, digits and "_" only.
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_]{1,60}$"));
+    if (!allowed.match(name).hasMatch())
+        return Result<QString>::failure(
+            QStringLiteral("Neplatné jméno databáze \"%1\" v nastavení (DBF).").arg(name));
+    return name;
+}
+
+Result<ConnectionParams> build(const Settings& settings, const ProgramDir& programDir, LoginKind login,
+                               const QString& database)
+{
+    ConnectionParams params;
+    params.engine = engine(settings);
+    params.database = database;
+    params.dataDir = programDir.dataDir();
+    params.workstationId = settings.value(kConnect, QStringLiteral("WorkStationID")).trimmed();
+
+    // "." and ".\instance" name the local server on its default port.
+    const QString source = settings.value(kConnect, QStringLiteral("DataSource")).trimmed();
+    params.host = QStringLiteral("localhost");
+    if (!source.isEmpty() && !source.startsWith(QLatin1Char('.'))) {
+        const qsizetype colon = source.lastIndexOf(QLatin1Char(':'));
+        params.host = colon > 0 ? source.left(colon) : source;
+        if (colon > 0) {
+            bool ok = false;
+            params.port = source.mid(colon + 1).toInt(&ok);
+            if (!ok || params.port <= 0 || params.port > 65535)
+                return Result<ConnectionParams>::failure(
+                    QStringLiteral("Neplatný port serveru \"%1\" v nastavení (DataSource).").arg(source));
+        }
+    }
+
+    // A user named in the file serves both logins with the file's password.
+    const QString namedUser = settings.fileValue(kConnect, QStringLiteral("User")).trimmed();
+    const QString password = settings.value(kConnect, QStringLiteral("Psw"));
+    if (!namedUser.isEmpty()) {
+        params.user = namedUser;
+        params.password = password;
+    } else if (login == LoginKind::Own) {
+        params.user = settings.value(kConnect, QStringLiteral("OwnUser")).trimmed();
+        params.password = settings.value(kConnect, QStringLiteral("OwnPsw"));
+    } else {
+        params.user = settings.value(kConnect, QStringLiteral("AdminUser")).trimmed();
+        params.password = password;
+    }
+    return params;
+}
+
+} // namespace ConnectionSettings
+} // namespace velmora

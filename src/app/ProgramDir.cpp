@@ -1,0 +1,69 @@
+#include "app/ProgramDir.h"
+
+#include "app/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace velmora {
+
+const QStringList& ProgramDir::subfolderNames()
+{
+    static const QStringList names = {QStringLiteral("Archiv"), QStringLiteral("Data"),
+                                      QStringLiteral("FileSQL"), QStringLiteral("Skener"),
+                                      QStringLiteral("Davky"), QStringLiteral("Odeslat"),
+                                      QStringLiteral("Help")};
+    return names;
+}
+
+QString ProgramDir::settingsFile() const
+{
+    return QDir(m_path).filePath(QStringLiteral("Velmora.INI"));
+}
+
+QString ProgramDir::subfolder(const QString& name) const
+{
+    return QDir(m_path).filePath(name);
+}
+
+Result<ProgramDir> ProgramDir::prepare(const QString& path)
+{
+    const QString absolute = QDir(path).absolutePath();
+    QDir dir;
+    if (!dir.mkpath(absolute))
+        return Result<ProgramDir>::failure(QStringLiteral("Složku programu %1 nelze vytvořit.").arg(absolute));
+    for (const QString& name : subfolderNames()) {
+        if (!dir.mkpath(QDir(absolute).filePath(name)))
+            return Result<ProgramDir>::failure(
+                QStringLiteral("Složku %1 nelze vytvořit.").arg(QDir(absolute).filePath(name)));
+    }
+    ProgramDir programDir(absolute);
+    const QString ini = programDir.settingsFile();
+    if (!QFileInfo::exists(ini)) {
+        // A fresh folder gets the shipped settings so that the administrator sees what can be set.
+        if (!QFile::copy(Settings::shippedDefaultsPath(), ini))
+            return Result<ProgramDir>::failure(QStringLiteral("Soubor nastavení %1 nelze vytvořit.").arg(ini));
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    }
+    return programDir;
+}
+
+Result<ProgramDir> ProgramDir::resolve(const QString& explicitDir, const QString& executableDir)
+{
+    QString chosen = explicitDir;
+    if (chosen.isEmpty())
+        chosen = qEnvironmentVariable("VELMORA_DIR");
+    if (!chosen.isEmpty()) {
+        if (!QFileInfo(chosen).isDir())
+            return Result<ProgramDir>::failure(QStringLiteral("Složka programu %1 neexistuje.").arg(chosen));
+        return prepare(chosen);
+    }
+    if (!executableDir.isEmpty() && QFileInfo::exists(QDir(executableDir).filePath(QStringLiteral("Velmora.INI"))))
+        return prepare(executableDir);
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return prepare(QDir(dataHome).filePath(QStringLiteral("Velmora")));
+}
+
+} // namespace velmora

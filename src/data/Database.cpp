@@ -1,0 +1,388 @@
+#include "data/Database.h"
+
+#include "data/SqliteExtensions.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace velmora {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("velmora-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString applicationName(const QString& workstation)
+{
+    QString name = workstation.trimmed();
+    if (name.isEmpty() || name == QLatin1String("."))
+        name = QHostInfo::localHostName();
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    return QStringLiteral("Velmora-") + name.left(40);
+}
+
+QString failureText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+} // namespace
+
+Database::Database() : m_connectionName(nextConnectionName()), m_dialect(SqlDialect::create(Engine::SQLite)) {}
+
+Database::~Database()
+{
+    close();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
+}
+
+Status Database::open(const ConnectionParams& params, bool create)
+{
+    close();
+    m_params = params;
+    m_dialect = SqlDialect::create(params.engine);
+    m_lastError = QSqlError();
+
+    if (params.engine == Engine::SQLite) {
+        const QString file = params.sqliteFile();
+        const bool exists = QFileInfo::exists(file);
+        if (!exists && !create)
+            return Status::failure(QStringLiteral("Soubor databáze %1 neexistuje.").arg(file));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        // mode=rw: a missing file is an error, never silently created.
+        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) +
+                           (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            m_lastError = db.lastError();
+            close();
+            return Status::failure(failureText(m_lastError));
+        }
+        const Status configured = configureSqlite(!exists);
+        if (!configured)
+            close();
+        return configured;
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    db.setHostName(params.host);
+    db.setPort(params.port);
+    db.setDatabaseName(params.isServerLevel() ? QStringLiteral("postgres") : params.database);
+    db.setUserName(params.user);
+    db.setPassword(params.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=%1")
+                             .arg(applicationName(params.workstationId)));
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) {
+        m_lastError = db.lastError();
+        close();
+        return Status::failure(failureText(m_lastError));
+    }
+    const Status configured = configurePostgres();
+    if (!configured)
+        close();
+    return configured;
+}
+
+Status Database::configureSqlite(bool freshFile)
+{
+    if (!SqliteExtensions::install(connection(), &statementDeadline))
+        return Status::failure(QStringLiteral("Nelze připravit spojení s databází SQLite."));
+    // Reading the schema proves the file is a database at all; a foreign database is left exactly as it
+    // is (no journal change) so that the version check can refuse it untouched.
+    const auto own = scalar(QStringLiteral(
+        "select count(*) from sqlite_master where type='table' and lower(name) in ('verdat','param')"));
+    if (!own)
+        return own.status();
+    const auto any = scalar(QStringLiteral("select count(*) from sqlite_master"));
+    if (!any)
+        return any.status();
+    if (own->toInt() > 0 || any->toInt() == 0 || freshFile) {
+        if (auto r = query(QStringLiteral("pragma journal_mode=WAL")); !r)
+            return r.status();
+        if (auto r = exec(QStringLiteral("pragma synchronous=NORMAL")); !r)
+            return r.status();
+    }
+    if (auto r = exec(QStringLiteral("pragma foreign_keys=ON")); !r)
+        return r.status();
+    return {};
+}
+
+Status Database::configurePostgres()
+{
+    if (auto r = exec(QStringLiteral("set datestyle to ISO, YMD")); !r)
+        return r.status();
+    if (auto r = exec(QStringLiteral("set client_min_messages to warning")); !r)
+        return r.status();
+    return {};
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_depth = 0;
+    m_serverTimeout = 0;
+    m_namedTransaction.clear();
+}
+
+QVariant Database::bindable(const QVariant& value) const
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QDate:
+        if (engine() == Engine::SQLite)
+            return value.toDate().toString(Qt::ISODate);
+        return value;
+    case QMetaType::QDateTime:
+        if (engine() == Engine::SQLite) {
+            const QDateTime dt = value.toDateTime();
+            return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
+                                            : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        return value;
+    default:
+        return value;
+    }
+}
+
+void Database::setTimeout(int seconds)
+{
+    statementDeadline = QDeadlineTimer(std::chrono::seconds(seconds));
+    if (engine() == Engine::PostgreSQL && m_serverTimeout != seconds) {
+        QSqlQuery q(connection());
+        if (q.exec(QStringLiteral("set statement_timeout = %1").arg(seconds * 1000)))
+            m_serverTimeout = seconds;
+    }
+}
+
+Result<QSqlQuery> Database::run(const QString& sql, const SqlParams& params, int timeoutSeconds, bool forwardOnly)
+{
+    if (!isOpen())
+        return Result<QSqlQuery>::failure(QStringLiteral("Databáze není připojena."));
+    setTimeout(timeoutSeconds);
+    QSqlQuery q(connection());
+    q.setForwardOnly(forwardOnly);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                            bindable(it.value()));
+            ok = q.exec();
+        }
+    }
+    statementDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    if (!ok) {
+        m_lastError = q.lastError();
+        return Result<QSqlQuery>::failure(failureText(m_lastError));
+    }
+    m_lastError = QSqlError();
+    return q;
+}
+
+Result<int> Database::exec(const QString& sql, const SqlParams& params)
+{
+    auto q = run(sql, params, kCommandTimeoutSeconds, true);
+    if (!q)
+        return q.status();
+    return q->numRowsAffected();
+}
+
+Result<QSqlQuery> Database::query(const QString& sql, const SqlParams& params)
+{
+    return run(sql, params, kQueryTimeoutSeconds, true);
+}
+
+Result<QVariant> Database::scalar(const QString& sql, const SqlParams& params)
+{
+    auto q = run(sql, params, kQueryTimeoutSeconds, true);
+    if (!q)
+        return q.status();
+    return q->next() ? q->value(0) : QVariant();
+}
+
+Status Database::execAll(const QStringList& statements)
+{
+    for (const QString& sql : statements)
+        if (auto r = exec(sql); !r)
+            return r.status();
+    return {};
+}
+
+Status Database::begin()
+{
+    const QString sql = m_depth == 0
+                            ? (engine() == Engine::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"))
+                            : QStringLiteral("savepoint vm_level_%1").arg(m_depth);
+    if (auto r = exec(sql); !r)
+        return r.status();
+    ++m_depth;
+    return {};
+}
+
+Status Database::commit()
+{
+    if (m_depth == 0)
+        return Status::failure(QStringLiteral("Není otevřena žádná transakce."));
+    const QString sql =
+        m_depth == 1 ? QStringLiteral("commit") : QStringLiteral("release savepoint vm_level_%1").arg(m_depth - 1);
+    if (auto r = exec(sql); !r)
+        return r.status();
+    --m_depth;
+    return {};
+}
+
+Status Database::rollback()
+{
+    if (m_depth == 0)
+        return Status::failure(QStringLiteral("Není otevřena žádná transakce."));
+    if (m_depth == 1) {
+        auto r = exec(QStringLiteral("rollback"));
+        m_depth = 0;
+        return r.status();
+    }
+    const QString name = QStringLiteral("vm_level_%1").arg(m_depth - 1);
+    auto r = exec(QStringLiteral("rollback to savepoint ") + name);
+    if (r)
+        r = exec(QStringLiteral("release savepoint ") + name);
+    --m_depth;
+    return r.status();
+}
+
+Status Database::beginNamed(const QString& name, const QString& mark)
+{
+    if (!m_namedTransaction.isEmpty())
+        return Status::failure(QStringLiteral("Transakce %1 již probíhá.").arg(m_namedTransaction));
+    if (auto s = begin(); !s)
+        return s;
+    auto r = exec(QStringLiteral("insert into TranZnacky (Nazev, Znacka, Zacatek) values (:name, :mark, :at)"),
+                  {{QStringLiteral(":name"), name},
+                   {QStringLiteral(":mark"), mark},
+                   {QStringLiteral(":at"), QDateTime::currentDateTime()}});
+    if (!r) {
+        rollback();
+        return r.status();
+    }
+    m_namedTransaction = name;
+    return {};
+}
+
+Status Database::commitNamed(const QString& name)
+{
+    if (m_namedTransaction.compare(name, Qt::CaseInsensitive) != 0)
+        return Status::failure(QStringLiteral("Transakce %1 neprobíhá.").arg(name));
+    while (m_depth > 1)
+        commit();
+    m_namedTransaction.clear();
+    return commit();
+}
+
+Status Database::rollbackNamed(const QString& name)
+{
+    if (m_namedTransaction.compare(name, Qt::CaseInsensitive) != 0)
+        return Status::failure(QStringLiteral("Transakce %1 neprobíhá.").arg(name));
+    m_namedTransaction.clear();
+    Status last;
+    while (m_depth > 0)
+        last = rollback();
+    return last;
+}
+
+bool Database::tableExists(const QString& table)
+{
+    auto r = scalar(m_dialect->tableExistsQuery(), {{QStringLiteral(":name"), table}});
+    return r && !r->isNull();
+}
+
+bool Database::columnExists(const QString& table, const QString& column)
+{
+    if (!isOpen() || !tableExists(table))
+        return false;
+    const QSqlRecord record = connection().record(engine() == Engine::PostgreSQL ? table.toLower() : table);
+    return record.indexOf(column) >= 0;
+}
+
+QStringList Database::userTables()
+{
+    QStringList names;
+    auto q = query(m_dialect->userTablesQuery());
+    if (!q)
+        return names;
+    while (q->next())
+        names << Schema::canonicalName(q->value(0).toString());
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QString Database::serverIdentity()
+{
+    auto r = scalar(m_dialect->serverVersionQuery());
+    if (!r)
+        return m_dialect->serverProductName();
+    return m_dialect->serverProductName() + QLatin1Char(' ') + r->toString();
+}
+
+SqlErrorKind Database::lastErrorKind() const
+{
+    return m_dialect->classify(m_lastError);
+}
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_status = m_db.begin();
+    m_open = m_status.ok();
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+Status Transaction::commit()
+{
+    if (!m_open)
+        return m_status.ok() ? Status::failure(QStringLiteral("Transakce již skončila.")) : m_status;
+    m_open = false;
+    m_status = m_db.commit();
+    if (!m_status)
+        m_db.rollback();
+    return m_status;
+}
+
+} // namespace velmora

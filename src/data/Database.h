@@ -1,0 +1,112 @@
+#pragma once
+
+#include "data/ConnectionParams.h"
+#include "data/Result.h"
+#include "data/SqlDialect.h"
+
+#include <QDeadlineTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace velmora {
+
+using SqlParams = QVariantMap; // ":name" -> value
+
+// The one connection of a program instance ("Spojeni"). Every dataset and command runs on it, so
+// temporary tables and an open transaction live across statements. Values always travel as bound
+// parameters; the engine's differences stay behind `dialect()`.
+class Database
+{
+public:
+    static constexpr int kCommandTimeoutSeconds = 120; // statements without a result ("Prikaz")
+    static constexpr int kQueryTimeoutSeconds = 60;    // one-off selects ("QPom", "QKalk")
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the database named by `params`. SQLite never creates a missing file unless `create` is set.
+    Status open(const ConnectionParams& params, bool create = false);
+    void close();
+    bool isOpen() const;
+
+    Engine engine() const { return m_params.engine; }
+    const SqlDialect& dialect() const { return *m_dialect; }
+    const ConnectionParams& params() const { return m_params; }
+    QSqlDatabase connection() const;
+
+    // A statement without a result; returns the number of rows it touched.
+    Result<int> exec(const QString& sql, const SqlParams& params = {});
+    // A select, positioned before its first row.
+    Result<QSqlQuery> query(const QString& sql, const SqlParams& params = {});
+    // The first column of the first row; a null variant when there is no row.
+    Result<QVariant> scalar(const QString& sql, const SqlParams& params = {});
+    Status execAll(const QStringList& statements);
+
+    // Transactions nest: the outermost begins a real transaction, inner ones a savepoint.
+    Status begin();
+    Status commit();
+    Status rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // A transaction started and ended by separate commands, its mark kept in a journal row
+    // that commits or rolls back with it.
+    Status beginNamed(const QString& name, const QString& mark);
+    Status commitNamed(const QString& name);
+    Status rollbackNamed(const QString& name);
+
+    bool tableExists(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+    QStringList userTables();
+    // "SQLite 3.40.1" or "PostgreSQL 15.18 ..."
+    QString serverIdentity();
+
+    const QSqlError& lastError() const { return m_lastError; }
+    SqlErrorKind lastErrorKind() const;
+
+    // The value as the engine should receive it (dates as ISO text on SQLite, flags as numbers).
+    QVariant bindable(const QVariant& value) const;
+
+private:
+    Result<QSqlQuery> run(const QString& sql, const SqlParams& params, int timeoutSeconds, bool forwardOnly);
+    Status configureSqlite(bool freshFile);
+    Status configurePostgres();
+    void setTimeout(int seconds);
+
+    QString m_connectionName;
+    ConnectionParams m_params;
+    std::unique_ptr<SqlDialect> m_dialect;
+    QSqlError m_lastError;
+    int m_depth = 0;
+    int m_serverTimeout = 0;
+    QString m_namedTransaction;
+
+public:
+    // Checked by the SQLite progress handler: a statement past this deadline is interrupted.
+    QDeadlineTimer statementDeadline;
+};
+
+// Rolls back unless committed: leaving a scope early never leaves half a change behind.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    const Status& status() const { return m_status; }
+    Status commit();
+
+private:
+    Database& m_db;
+    Status m_status;
+    bool m_open = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,159 @@
+#include "data/SqlDialects.h"
+
+namespace velmora {
+
+namespace {
+
+QString literal(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    return value.toString();
+}
+
+// Names and free texts sort and compare the Czech way.
+const QString kCzech = QStringLiteral(" collate \"cs-CZ-x-icu\"");
+
+} // namespace
+
+QString PostgresDialect::columnSql(const Schema::Column& c) const
+{
+    QString sql = c.name + QLatin1Char(' ') + typeName(c, Engine::PostgreSQL);
+    if (c.type == Schema::Type::Varchar || c.type == Schema::Type::Text)
+        sql += kCzech;
+    if (c.notNull && c.type != Schema::Type::Identity)
+        sql += QStringLiteral(" not null");
+    if (c.defaultValue.isValid())
+        sql += QStringLiteral(" default ") + literal(c.defaultValue);
+    return sql;
+}
+
+QStringList PostgresDialect::createTable(const Schema::Table& table, int version) const
+{
+    QStringList parts;
+    for (const Schema::Column& c : table.columnsAt(version))
+        parts << columnSql(c);
+    if (!table.primaryKey.isEmpty())
+        parts << QStringLiteral("primary key (%1)").arg(table.primaryKey.join(QLatin1Char(',')));
+    return {QStringLiteral("create table %1 (\n  %2\n)").arg(table.name, parts.join(QStringLiteral(",\n  ")))};
+}
+
+QStringList PostgresDialect::addColumn(const Schema::Table& table, const Schema::Column& column, int) const
+{
+    return {QStringLiteral("alter table %1 add column %2").arg(table.name, columnSql(column))};
+}
+
+QStringList PostgresDialect::dropColumn(const Schema::Table& table, const QString& column, int) const
+{
+    return {QStringLiteral("alter table %1 drop column %2").arg(table.name, column)};
+}
+
+QStringList PostgresDialect::alterColumn(const Schema::Table& table, const Schema::Column& column, int) const
+{
+    QString type = typeName(column, Engine::PostgreSQL);
+    if (column.type == Schema::Type::Varchar || column.type == Schema::Type::Text)
+        type += kCzech;
+    return {QStringLiteral("alter table %1 alter column %2 type %3").arg(table.name, column.name, type)};
+}
+
+QStringList PostgresDialect::addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const
+{
+    return {QStringLiteral("alter table %1 add constraint %2 foreign key (%3) references %4 (%5)%6")
+                .arg(fk.table, fk.name, fk.column, fk.refTable, fk.refColumn,
+                     checkExisting ? QString() : QStringLiteral(" not valid"))};
+}
+
+QStringList PostgresDialect::dropForeignKey(const Schema::ForeignKey& fk) const
+{
+    return {QStringLiteral("alter table %1 drop constraint if exists %2").arg(fk.table, fk.name)};
+}
+
+QStringList PostgresDialect::addUnique(const Schema::Unique& unique) const
+{
+    return {QStringLiteral("alter table %1 add constraint %2 unique (%3)")
+                .arg(unique.table, unique.name, unique.columns.join(QLatin1Char(',')))};
+}
+
+QString PostgresDialect::createIndex(const Schema::Index& index) const
+{
+    return QStringLiteral("create index if not exists %1 on %2 (%3)")
+        .arg(index.name, index.table, index.columns.join(QLatin1Char(',')));
+}
+
+QString PostgresDialect::tableExistsQuery() const
+{
+    return QStringLiteral("select 1 from information_schema.tables where table_schema=current_schema() "
+                          "and table_name=lower(:name)");
+}
+
+QString PostgresDialect::userTablesQuery() const
+{
+    return QStringLiteral("select table_name from information_schema.tables where table_schema=current_schema() "
+                          "and table_type='BASE TABLE'");
+}
+
+QString PostgresDialect::serverVersionQuery() const
+{
+    return QStringLiteral("show server_version");
+}
+
+QString PostgresDialect::createTempTable(const QString& name, const QString& columnsSql) const
+{
+    return QStringLiteral("create temp table %1 (%2)").arg(name, columnsSql);
+}
+
+QString PostgresDialect::tempTableExistsQuery() const
+{
+    return QStringLiteral("select 1 from pg_class where relnamespace=pg_my_temp_schema() and relname=lower(:name)");
+}
+
+QStringList PostgresDialect::shrink() const
+{
+    return {QStringLiteral("vacuum")};
+}
+
+QString PostgresDialect::dateDiffDays(const QString& from, const QString& to) const
+{
+    return QStringLiteral("(cast(%2 as date) - cast(%1 as date))").arg(from, to);
+}
+
+QString PostgresDialect::today() const
+{
+    return QStringLiteral("current_date");
+}
+
+QString PostgresDialect::yearOf(const QString& date) const
+{
+    return QStringLiteral("cast(extract(year from %1) as integer)").arg(date);
+}
+
+QString PostgresDialect::leftPadZeros(const QString& expression, int width) const
+{
+    return QStringLiteral("lpad(rtrim(%1),%2,'0')").arg(expression).arg(width);
+}
+
+QString PostgresDialect::concat(const QStringList& parts) const
+{
+    return parts.join(QStringLiteral("||"));
+}
+
+SqlErrorKind PostgresDialect::classify(const QSqlError& error) const
+{
+    const QString state = error.nativeErrorCode();
+    if (state == QLatin1String("23505"))
+        return SqlErrorKind::DuplicateKey;
+    if (state == QLatin1String("23502"))
+        return SqlErrorKind::MissingKey;
+    if (state == QLatin1String("23503"))
+        return SqlErrorKind::ForeignKey;
+    if (state == QLatin1String("22001"))
+        return SqlErrorKind::ValueTooLong;
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01"))
+        return SqlErrorKind::Busy;
+    if (state == QLatin1String("57014"))
+        return SqlErrorKind::Timeout;
+    return SqlErrorKind::Other;
+}
+
+} // namespace velmora

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/ConnectionParams.h"
+#include "data/Schema.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora {
+
+// What a refused statement means to the program, whatever the engine's wording.
+enum class SqlErrorKind { Other, DuplicateKey, MissingKey, ForeignKey, ValueTooLong, Busy, Timeout };
+
+// Each engine's SQL for the things the program needs beyond plain select/insert/update/delete.
+// Statement builders take identifiers from the schema description only; values always travel as
+// bound parameters.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+    static std::unique_ptr<SqlDialect> create(Engine engine);
+
+    virtual Engine engine() const = 0;
+
+    // Schema
+    virtual QStringList createTable(const Schema::Table& table, int version) const = 0;
+    virtual QStringList addColumn(const Schema::Table& table, const Schema::Column& column, int version) const = 0;
+    virtual QStringList dropColumn(const Schema::Table& table, const QString& column, int version) const = 0;
+    virtual QStringList alterColumn(const Schema::Table& table, const Schema::Column& column, int version) const = 0;
+    virtual QStringList addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const = 0;
+    virtual QStringList dropForeignKey(const Schema::ForeignKey& fk) const = 0;
+    virtual QStringList addUnique(const Schema::Unique& unique) const = 0;
+    virtual QString createIndex(const Schema::Index& index) const = 0;
+    // Statements that bring engine-side helpers (the fixed-width and length rules on SQLite) in line
+    // with the tables at `version`; empty where the engine enforces them itself.
+    virtual QStringList refreshColumnRules(const Schema::Table& table, int version) const = 0;
+
+    // Server features
+    virtual QString tableExistsQuery() const = 0;     // one bound :name; returns a row when it exists
+    virtual QString userTablesQuery() const = 0;      // names of the user tables
+    virtual QString serverVersionQuery() const = 0;   // one text value
+    virtual QString serverProductName() const = 0;
+    virtual QString createTempTable(const QString& name, const QString& columnsSql) const = 0;
+    virtual QString tempTableExistsQuery() const = 0; // one bound :name
+    virtual QStringList shrink() const = 0;
+
+    // Expressions
+    virtual QString dateDiffDays(const QString& from, const QString& to) const = 0;
+    virtual QString today() const = 0;
+    virtual QString yearOf(const QString& date) const = 0;
+    virtual QString leftPadZeros(const QString& expression, int width) const = 0;
+    virtual QString concat(const QStringList& parts) const = 0;
+
+    virtual SqlErrorKind classify(const QSqlError& error) const = 0;
+
+protected:
+    static QString typeName(const Schema::Column& column, Engine engine);
+};
+
+} // namespace velmora

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "data/SqlDialect.h"
+
+namespace velmora {
+
+// SQLite keeps no column widths of its own. Fixed-width codes are padded and over-long values refused by
+// triggers generated from the schema; named foreign keys are triggers too, so that each can be switched
+// off and on by name. Dates are stored as ISO text ("yyyy-mm-dd", with " hh:mm:ss" when a time counts).
+class SqliteDialect final : public SqlDialect
+{
+public:
+    Engine engine() const override { return Engine::SQLite; }
+
+    QStringList createTable(const Schema::Table& table, int version) const override;
+    QStringList addColumn(const Schema::Table& table, const Schema::Column& column, int version) const override;
+    QStringList dropColumn(const Schema::Table& table, const QString& column, int version) const override;
+    QStringList alterColumn(const Schema::Table& table, const Schema::Column& column, int version) const override;
+    QStringList addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const override;
+    QStringList dropForeignKey(const Schema::ForeignKey& fk) const override;
+    QStringList addUnique(const Schema::Unique& unique) const override;
+    QString createIndex(const Schema::Index& index) const override;
+    QStringList refreshColumnRules(const Schema::Table& table, int version) const override;
+
+    QString tableExistsQuery() const override;
+    QString userTablesQuery() const override;
+    QString serverVersionQuery() const override;
+    QString serverProductName() const override { return QStringLiteral("SQLite"); }
+    QString createTempTable(const QString& name, const QString& columnsSql) const override;
+    QString tempTableExistsQuery() const override;
+    QStringList shrink() const override;
+
+    QString dateDiffDays(const QString& from, const QString& to) const override;
+    QString today() const override;
+    QString yearOf(const QString& date) const override;
+    QString leftPadZeros(const QString& expression, int width) const override;
+    QString concat(const QStringList& parts) const override;
+
+    SqlErrorKind classify(const QSqlError& error) const override;
+
+    // Texts the generated triggers raise; `classify` recognises them.
+    static QString foreignKeyMessage(const QString& constraint);
+    static QString tooLongMessage(const QString& table);
+
+private:
+    QString tableBody(const Schema::Table& table, int version, const QString& name) const;
+    QStringList dropColumnRules(const Schema::Table& table) const;
+};
+
+class PostgresDialect final : public SqlDialect
+{
+public:
+    Engine engine() const override { return Engine::PostgreSQL; }
+
+    QStringList createTable(const Schema::Table& table, int version) const override;
+    QStringList addColumn(const Schema::Table& table, const Schema::Column& column, int version) const override;
+    QStringList dropColumn(const Schema::Table& table, const QString& column, int version) const override;
+    QStringList alterColumn(const Schema::Table& table, const Schema::Column& column, int version) const override;
+    QStringList addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const override;
+    QStringList dropForeignKey(const Schema::ForeignKey& fk) const override;
+    QStringList addUnique(const Schema::Unique& unique) const override;
+    QString createIndex(const Schema::Index& index) const override;
+    QStringList refreshColumnRules(const Schema::Table&, int) const override { return {}; }
+
+    QString tableExistsQuery() const override;
+    QString userTablesQuery() const override;
+    QString serverVersionQuery() const override;
+    QString serverProductName() const override { return QStringLiteral("PostgreSQL"); }
+    QString createTempTable(const QString& name, const QString& columnsSql) const override;
+    QString tempTableExistsQuery() const override;
+    QStringList shrink() const override;
+
+    QString dateDiffDays(const QString& from, const QString& to) const override;
+    QString today() const override;
+    QString yearOf(const QString& date) const override;
+    QString leftPadZeros(const QString& expression, int width) const override;
+    QString concat(const QStringList& parts) const override;
+
+    SqlErrorKind classify(const QSqlError& error) const override;
+
+private:
+    QString columnSql(const Schema::Column& column) const;
+};
+
+} // namespace velmora
