@@ -93,6 +93,11 @@ QString PostgresDialect::userTablesQuery() const
                           "and table_type='BASE TABLE'");
 }
 
+QString PostgresDialect::indexNamesQuery() const
+{
+    return QStringLiteral("select indexname from pg_indexes where schemaname=current_schema()");
+}
+
 QString PostgresDialect::serverVersionQuery() const
 {
     return QStringLiteral("show server_version");
@@ -136,6 +141,11 @@ QString PostgresDialect::leftPadZeros(const QString& expression, int width) cons
 QString PostgresDialect::concat(const QStringList& parts) const
 {
     return parts.join(QStringLiteral("||"));
+}
+
+QString PostgresDialect::likeIgnoringCase() const
+{
+    return QStringLiteral("ilike");
 }
 
 SqlErrorKind PostgresDialect::classify(const QSqlError& error) const

@@ -83,17 +83,17 @@ Status create(Database& db, int version, bool withRows)
 
 Status ensureProgramObjects(Database& db)
 {
-    for (const Schema::Index& index : Schema::indexes()) {
-        const Schema::Table* table = Schema::table(index.table);
-        if (!db.tableExists(index.table))
-            continue;
-        bool complete = true;
-        for (const QString& column : index.columns)
-            complete = complete && db.columnExists(table->name, column);
-        if (complete)
+    // Only what is missing is created: an index statement would lock a table that other workstations use.
+    auto existing = db.query(db.dialect().indexNamesQuery());
+    if (!existing)
+        return existing.status();
+    QStringList names;
+    while (existing->next())
+        names << existing->value(0).toString().toLower();
+    for (const Schema::Index& index : Schema::indexes())
+        if (!names.contains(index.name.toLower()))
             if (auto r = db.exec(db.dialect().createIndex(index)); !r)
                 return r.status();
-    }
     const Schema::Table journal = transactionJournal();
     if (!db.tableExists(journal.name))
         if (auto s = db.execAll(db.dialect().createTable(journal, Schema::kCurrentVersion)); !s)

@@ -14,7 +14,8 @@ namespace SchemaBuilder {
 // Every table, key, named constraint and index of `version`; with `withRows`, the template rows too.
 // Runs in one transaction.
 Status create(Database& db, int version, bool withRows);
-// Indexes and program tables that every database gets whatever its history; safe to run repeatedly.
+// Indexes and program tables that every database of the current version gets whatever its history;
+// safe to run repeatedly.
 Status ensureProgramObjects(Database& db);
 // Inserts one row of `table` from column values, with bound parameters.
 Status insertRow(Database& db, const QString& table, const QVariantMap& values);

@@ -40,6 +40,7 @@ public:
     // Server features
     virtual QString tableExistsQuery() const = 0;     // one bound :name; returns a row when it exists
     virtual QString userTablesQuery() const = 0;      // names of the user tables
+    virtual QString indexNamesQuery() const = 0;      // names of the indexes
     virtual QString serverVersionQuery() const = 0;   // one text value
     virtual QString serverProductName() const = 0;
     virtual QString createTempTable(const QString& name, const QString& columnsSql) const = 0;
@@ -52,6 +53,8 @@ public:
     virtual QString yearOf(const QString& date) const = 0;
     virtual QString leftPadZeros(const QString& expression, int width) const = 0;
     virtual QString concat(const QStringList& parts) const = 0;
+    // LIKE that ignores letter case, Czech letters included.
+    virtual QString likeIgnoringCase() const = 0;
 
     virtual SqlErrorKind classify(const QSqlError& error) const = 0;
 

@@ -24,6 +24,7 @@ public:
 
     QString tableExistsQuery() const override;
     QString userTablesQuery() const override;
+    QString indexNamesQuery() const override;
     QString serverVersionQuery() const override;
     QString serverProductName() const override { return QStringLiteral("SQLite"); }
     QString createTempTable(const QString& name, const QString& columnsSql) const override;
@@ -35,6 +36,7 @@ public:
     QString yearOf(const QString& date) const override;
     QString leftPadZeros(const QString& expression, int width) const override;
     QString concat(const QStringList& parts) const override;
+    QString likeIgnoringCase() const override;
 
     SqlErrorKind classify(const QSqlError& error) const override;
 
@@ -64,6 +66,7 @@ public:
 
     QString tableExistsQuery() const override;
     QString userTablesQuery() const override;
+    QString indexNamesQuery() const override;
     QString serverVersionQuery() const override;
     QString serverProductName() const override { return QStringLiteral("PostgreSQL"); }
     QString createTempTable(const QString& name, const QString& columnsSql) const override;
@@ -75,6 +78,7 @@ public:
     QString yearOf(const QString& date) const override;
     QString leftPadZeros(const QString& expression, int width) const override;
     QString concat(const QStringList& parts) const override;
+    QString likeIgnoringCase() const override;
 
     SqlErrorKind classify(const QSqlError& error) const override;
 

@@ -239,6 +239,11 @@ QString SqliteDialect::userTablesQuery() const
     return QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite!_%' escape '!'");
 }
 
+QString SqliteDialect::indexNamesQuery() const
+{
+    return QStringLiteral("select name from sqlite_master where type='index'");
+}
+
 QString SqliteDialect::serverVersionQuery() const
 {
     return QStringLiteral("select sqlite_version()");
@@ -282,6 +287,11 @@ QString SqliteDialect::leftPadZeros(const QString& expression, int width) const
 QString SqliteDialect::concat(const QStringList& parts) const
 {
     return parts.join(QStringLiteral("||"));
+}
+
+QString SqliteDialect::likeIgnoringCase() const
+{
+    return QStringLiteral("like");
 }
 
 SqlErrorKind SqliteDialect::classify(const QSqlError& error) const

@@ -24,7 +24,7 @@ public:
     ~TestDatabase();
 
     Database& db() { return m_db; }
-    const QString& programDir() const { return m_dir.path(); }
+    QString programDir() const { return m_dir.path(); }
     const ConnectionParams& params() const { return m_params; }
     // A second connection to the same database, as another workstation would have.
     std::unique_ptr<Database> openAnother() const;
