@@ -246,6 +246,8 @@ Result<int> DataUpgrade::dataVersion()
         return r.status();
     if (Status s = m_db.execAll(sql.dropColumn(*param, QStringLiteral("VerDat"), Schema::kOldestVersion)); !s)
         return s;
+    if (Status s = m_db.execAll(sql.refreshColumnRules(*param, Schema::kOldestVersion)); !s)
+        return s;
     for (const Schema::Unique& unique : Schema::uniques())
         if (unique.name == QLatin1String("SmlZariz"))
             if (Status s = m_db.execAll(sql.addUnique(unique)); !s)
@@ -281,6 +283,9 @@ bool DataUpgrade::upgrade()
             Status done = tx.status();
             if (done)
                 done = kSteps[current - Schema::kOldestVersion](context);
+            for (const Schema::Table& table : Schema::tables())
+                if (done && table.existsAt(target))
+                    done = m_db.execAll(m_db.dialect().refreshColumnRules(table, target));
             if (done)
                 done = m_db.exec(QStringLiteral("update VerDat set VerDat=:v"), {{QStringLiteral(":v"), target}})
                            .status();

@@ -69,15 +69,19 @@ Status create(Database& db, int version, bool withRows)
         for (const Schema::Row& row : Schema::templateRows()) {
             if (!Schema::table(row.table)->existsAt(version))
                 continue;
-            QVariantMap values = row.values;
+            QVariantMap values;
+            for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
+                if (Schema::table(row.table)->column(it.key(), version))
+                    values.insert(it.key(), it.value());
             if (row.table == QLatin1String("VerDat"))
                 values[QStringLiteral("VerDat")] = version;
             if (auto s = insertRow(db, row.table, values); !s)
                 return s;
         }
     }
-    if (auto s = ensureProgramObjects(db); !s)
-        return s;
+    if (version == Schema::kCurrentVersion)
+        if (auto s = ensureProgramObjects(db); !s)
+            return s;
     return tx.commit();
 }
 

@@ -26,6 +26,7 @@ public:
 
     // Schema
     virtual QStringList createTable(const Schema::Table& table, int version) const = 0;
+    // Column changes leave the engine-side column rules to one refreshColumnRules() after the last change.
     virtual QStringList addColumn(const Schema::Table& table, const Schema::Column& column, int version) const = 0;
     virtual QStringList dropColumn(const Schema::Table& table, const QString& column, int version) const = 0;
     virtual QStringList alterColumn(const Schema::Table& table, const Schema::Column& column, int version) const = 0;

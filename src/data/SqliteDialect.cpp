@@ -140,16 +140,15 @@ QStringList SqliteDialect::refreshColumnRules(const Schema::Table& table, int ve
 
 QStringList SqliteDialect::addColumn(const Schema::Table& table, const Schema::Column& column, int version) const
 {
+    // The table's column rules are made again once the whole change is done (refreshColumnRules).
     return dropColumnRules(table) +
-           QStringList{QStringLiteral("alter table %1 add column %2").arg(table.name, columnDefinition(column))} +
-           refreshColumnRules(table, version);
+           QStringList{QStringLiteral("alter table %1 add column %2").arg(table.name, columnDefinition(column))};
 }
 
 QStringList SqliteDialect::dropColumn(const Schema::Table& table, const QString& column, int version) const
 {
     return dropColumnRules(table) +
-           QStringList{QStringLiteral("alter table %1 drop column %2").arg(table.name, column)} +
-           refreshColumnRules(table, version);
+           QStringList{QStringLiteral("alter table %1 drop column %2").arg(table.name, column)};
 }
 
 QStringList SqliteDialect::alterColumn(const Schema::Table& table, const Schema::Column&, int version) const
@@ -179,9 +178,13 @@ QStringList SqliteDialect::alterColumn(const Schema::Table& table, const Schema:
     for (const Schema::Unique& u : Schema::uniques())
         if (u.since <= version && u.table.compare(table.name, Qt::CaseInsensitive) == 0)
             sql << addUnique(u);
-    for (const Schema::Index& index : Schema::indexes())
-        if (index.table.compare(table.name, Qt::CaseInsensitive) == 0)
+    for (const Schema::Index& index : Schema::indexes()) {
+        bool present = index.table.compare(table.name, Qt::CaseInsensitive) == 0;
+        for (const QString& column : index.columns)
+            present = present && table.column(column, version);
+        if (present)
             sql << createIndex(index);
+    }
     for (const Schema::ForeignKey* fk : related)
         sql << addForeignKey(*fk, false);
     return sql;
