@@ -1,1 +1,18 @@
-int main() { return 0; }
+#include "service/AdminCommands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    velmora::AdminCommands commands(out, err);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return commands.run(arguments, QCoreApplication::applicationDirPath());
+}

@@ -218,6 +218,17 @@ DataUpgrade::DataUpgrade(Database& db, MessageFn messages, std::function<void(bo
 {
 }
 
+Result<int> DataUpgrade::storedVersion()
+{
+    if (!m_db.tableExists(QStringLiteral("VerDat")) && m_db.columnExists(QStringLiteral("Param"), QStringLiteral("VerDat"))) {
+        auto version = m_db.scalar(QStringLiteral("select VerDat from Param order by IDParam"));
+        if (!version)
+            return version.status();
+        return version->toInt();
+    }
+    return m_db.tableExists(QStringLiteral("VerDat")) ? dataVersion() : Result<int>(dataVersion().status());
+}
+
 Result<int> DataUpgrade::dataVersion()
 {
     if (m_db.tableExists(QStringLiteral("VerDat"))) {

@@ -20,6 +20,8 @@ public:
     // The version stored in VerDat. A database of the oldest shape keeps it in Param.VerDat and is
     // converted first; a database that has neither is not this program's and is refused untouched.
     Result<int> dataVersion();
+    // The version as stored, without converting anything.
+    Result<int> storedVersion();
     // Runs the steps; true exactly when the database ends at the current version.
     bool upgrade();
 

@@ -77,9 +77,11 @@ Status Database::open(const ConnectionParams& params, bool create)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
         if (!db.open()) {
             m_lastError = db.lastError();
+            db = QSqlDatabase();
             close();
             return Status::failure(failureText(m_lastError));
         }
+        db = QSqlDatabase();
         const Status configured = configureSqlite(!exists);
         if (!configured)
             close();
@@ -97,9 +99,11 @@ Status Database::open(const ConnectionParams& params, bool create)
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
         m_lastError = db.lastError();
+        db = QSqlDatabase();
         close();
         return Status::failure(failureText(m_lastError));
     }
+    db = QSqlDatabase();
     const Status configured = configurePostgres();
     if (!configured)
         close();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/ConnectionParams.h"
+#include "data/Result.h"
+
+#include <functional>
+
+namespace velmora {
+
+// Creates the program database at the current data version from the empty template, in four steps:
+// 1 the program's own login, 2 the database, 3 its tables and template rows, 4 handing it to the own
+// login. An existing database is never touched.
+namespace Installation {
+
+enum class StepState { Started, Done, Skipped };
+using StepFn = std::function<void(int step, StepState state)>;
+
+// `own` names the database and the login the program works with; `admin` reaches the server with the
+// right to create logins and databases (PostgreSQL only; SQLite needs no login).
+Status createProgramDatabase(const ConnectionParams& own, const ConnectionParams& admin, const StepFn& steps = {});
+
+} // namespace Installation
+} // namespace velmora

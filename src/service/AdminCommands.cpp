@@ -1,0 +1,130 @@
+#include "service/AdminCommands.h"
+
+#include "app/ConnectionSettings.h"
+#include "app/ProgramDir.h"
+#include "app/Settings.h"
+#include "data/DataUpgrade.h"
+#include "data/Database.h"
+#include "data/Installation.h"
+#include "service/ScriptRunner.h"
+
+#include <optional>
+
+namespace velmora {
+
+namespace {
+
+struct Environment
+{
+    ProgramDir programDir;
+    Settings settings;
+    QString databaseName;
+};
+
+} // namespace
+
+AdminCommands::AdminCommands(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
+
+int AdminCommands::usage()
+{
+    m_err << QStringLiteral(
+        "Použití: velmora-admin [--dir SLOŽKA] PŘÍKAZ\n"
+        "  init          založí novou databázi programu (existující nikdy nepřepíše)\n"
+        "  version       vypíše verzi dat databáze\n"
+        "  upgrade       zkontroluje verzi dat a převede databázi na aktuální verzi\n"
+        "  sql SOUBOR    provede script SQL (příkazy zakončené \";\" na konci řádku)\n");
+    m_err.flush();
+    return 2;
+}
+
+int AdminCommands::run(const QStringList& arguments, const QString& executableDir)
+{
+    QString dir;
+    QStringList positional;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--dir")) {
+            if (i + 1 >= arguments.size())
+                return usage();
+            dir = arguments[++i];
+        } else if (arguments[i].startsWith(QLatin1String("--dir="))) {
+            dir = arguments[i].mid(6);
+        } else {
+            positional << arguments[i];
+        }
+    }
+    if (positional.isEmpty())
+        return usage();
+    const QString command = positional.takeFirst();
+
+    auto fail = [this](const QString& message) {
+        m_err << message << Qt::endl;
+        return 1;
+    };
+    const auto programDir = ProgramDir::resolve(dir, executableDir);
+    if (!programDir)
+        return fail(programDir.message());
+    const Settings settings(programDir->settingsFile());
+    const auto databaseName = ConnectionSettings::databaseName(settings);
+    if (!databaseName)
+        return fail(databaseName.message());
+    auto params = [&](LoginKind login) {
+        return ConnectionSettings::build(settings, *programDir, login, *databaseName);
+    };
+    const auto own = params(LoginKind::Own);
+    if (!own)
+        return fail(own.message());
+
+    if (command == QLatin1String("init") && positional.isEmpty()) {
+        const auto admin = params(LoginKind::Administration);
+        if (!admin)
+            return fail(admin.message());
+        if (Status s = Installation::createProgramDatabase(*own, *admin); !s)
+            return fail(QStringLiteral("Instalace %1 NEPROBĚHLA dobře.\n%2").arg(*databaseName, s.message()));
+        m_out << QStringLiteral("Databáze %1 byla vytvořena.").arg(*databaseName) << Qt::endl;
+        return 0;
+    }
+
+    Database db;
+    auto open = [&]() -> bool {
+        if (Status s = db.open(*own); !s) {
+            fail(QStringLiteral(" Připojení k databázi %1 se nezdařilo !\n%2\n"
+                                " Byla již provedena instalace nové databáze ? (velmora-admin init)")
+                     .arg(*databaseName, s.message()));
+            return false;
+        }
+        return true;
+    };
+    const MessageFn print = [this](MessageKind kind, const QString& text) {
+        (kind == MessageKind::Error ? m_err : m_out) << text << Qt::endl;
+    };
+
+    if (command == QLatin1String("version") && positional.isEmpty()) {
+        if (!open())
+            return 1;
+        const auto version = DataUpgrade(db, print).storedVersion();
+        if (!version)
+            return fail(version.message());
+        m_out << *version << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("upgrade") && positional.isEmpty()) {
+        if (!open())
+            return 1;
+        if (!DataUpgrade(db, print).upgrade())
+            return fail(QStringLiteral("Chybná verze datového souboru.\n     Databázi nelze použít!"));
+        return 0;
+    }
+    if (command == QLatin1String("sql") && positional.size() == 1) {
+        if (!open())
+            return 1;
+        ScriptRunner runner(db);
+        const ScriptRunner::Outcome outcome = runner.run(positional.first());
+        if (!outcome.ok)
+            return fail(outcome.message);
+        m_out << outcome.inserts << Qt::endl;
+        return 0;
+    }
+    return usage();
+}
+
+} // namespace velmora
