@@ -4,14 +4,6 @@ namespace velmora {
 
 namespace {
 
-QString literal(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
-    return value.toString();
-}
-
 // Names and free texts sort and compare the Czech way.
 const QString kCzech = QStringLiteral(" collate \"cs-CZ-x-icu\"");
 
@@ -25,7 +17,7 @@ QString PostgresDialect::columnSql(const Schema::Column& c) const
     if (c.notNull && c.type != Schema::Type::Identity)
         sql += QStringLiteral(" not null");
     if (c.defaultValue.isValid())
-        sql += QStringLiteral(" default ") + literal(c.defaultValue);
+        sql += QStringLiteral(" default ") + sqlLiteral(c.defaultValue);
     return sql;
 }
 
@@ -75,12 +67,6 @@ QStringList PostgresDialect::addUnique(const Schema::Unique& unique) const
                 .arg(unique.table, unique.name, unique.columns.join(QLatin1Char(',')))};
 }
 
-QString PostgresDialect::createIndex(const Schema::Index& index) const
-{
-    return QStringLiteral("create index if not exists %1 on %2 (%3)")
-        .arg(index.name, index.table, index.columns.join(QLatin1Char(',')));
-}
-
 QString PostgresDialect::tableExistsQuery() const
 {
     return QStringLiteral("select 1 from information_schema.tables where table_schema=current_schema() "
@@ -103,19 +89,9 @@ QString PostgresDialect::serverVersionQuery() const
     return QStringLiteral("show server_version");
 }
 
-QString PostgresDialect::createTempTable(const QString& name, const QString& columnsSql) const
-{
-    return QStringLiteral("create temp table %1 (%2)").arg(name, columnsSql);
-}
-
 QString PostgresDialect::tempTableExistsQuery() const
 {
     return QStringLiteral("select 1 from pg_class where relnamespace=pg_my_temp_schema() and relname=lower(:name)");
-}
-
-QStringList PostgresDialect::shrink() const
-{
-    return {QStringLiteral("vacuum")};
 }
 
 QString PostgresDialect::dateDiffDays(const QString& from, const QString& to) const
@@ -136,11 +112,6 @@ QString PostgresDialect::yearOf(const QString& date) const
 QString PostgresDialect::leftPadZeros(const QString& expression, int width) const
 {
     return QStringLiteral("lpad(rtrim(%1),%2,'0')").arg(expression).arg(width);
-}
-
-QString PostgresDialect::concat(const QStringList& parts) const
-{
-    return parts.join(QStringLiteral("||"));
 }
 
 QString PostgresDialect::likeIgnoringCase() const

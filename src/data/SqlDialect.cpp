@@ -35,4 +35,33 @@ QString SqlDialect::typeName(const Schema::Column& column, Engine engine)
     return {};
 }
 
+QString SqlDialect::sqlLiteral(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    return value.toString();
+}
+
+QString SqlDialect::createIndex(const Schema::Index& index) const
+{
+    return QStringLiteral("create index if not exists %1 on %2 (%3)")
+        .arg(index.name, index.table, index.columns.join(QLatin1Char(',')));
+}
+
+QString SqlDialect::createTempTable(const QString& name, const QString& columnsSql) const
+{
+    return QStringLiteral("create temp table %1 (%2)").arg(name, columnsSql);
+}
+
+QStringList SqlDialect::shrink() const
+{
+    return {QStringLiteral("vacuum")};
+}
+
+QString SqlDialect::concat(const QStringList& parts) const
+{
+    return parts.join(QStringLiteral("||"));
+}
+
 } // namespace velmora

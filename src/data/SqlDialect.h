@@ -33,7 +33,7 @@ public:
     virtual QStringList addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const = 0;
     virtual QStringList dropForeignKey(const Schema::ForeignKey& fk) const = 0;
     virtual QStringList addUnique(const Schema::Unique& unique) const = 0;
-    virtual QString createIndex(const Schema::Index& index) const = 0;
+    virtual QString createIndex(const Schema::Index& index) const;
     // Statements that bring engine-side helpers (the fixed-width and length rules on SQLite) in line
     // with the tables at `version`; empty where the engine enforces them itself.
     virtual QStringList refreshColumnRules(const Schema::Table& table, int version) const = 0;
@@ -44,20 +44,23 @@ public:
     virtual QString indexNamesQuery() const = 0;      // names of the indexes
     virtual QString serverVersionQuery() const = 0;   // one text value
     virtual QString serverProductName() const = 0;
-    virtual QString createTempTable(const QString& name, const QString& columnsSql) const = 0;
+    virtual QString createTempTable(const QString& name, const QString& columnsSql) const;
     virtual QString tempTableExistsQuery() const = 0; // one bound :name
-    virtual QStringList shrink() const = 0;
+    virtual QStringList shrink() const;
 
     // Expressions
     virtual QString dateDiffDays(const QString& from, const QString& to) const = 0;
     virtual QString today() const = 0;
     virtual QString yearOf(const QString& date) const = 0;
     virtual QString leftPadZeros(const QString& expression, int width) const = 0;
-    virtual QString concat(const QStringList& parts) const = 0;
+    virtual QString concat(const QStringList& parts) const;
     // LIKE that ignores letter case, Czech letters included.
     virtual QString likeIgnoringCase() const = 0;
 
     virtual SqlErrorKind classify(const QSqlError& error) const = 0;
+
+    // A constant of the schema description (a column default) written into DDL, which takes no parameters.
+    static QString sqlLiteral(const QVariant& value);
 
 protected:
     static QString typeName(const Schema::Column& column, Engine engine);

@@ -19,7 +19,6 @@ public:
     QStringList addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const override;
     QStringList dropForeignKey(const Schema::ForeignKey& fk) const override;
     QStringList addUnique(const Schema::Unique& unique) const override;
-    QString createIndex(const Schema::Index& index) const override;
     QStringList refreshColumnRules(const Schema::Table& table, int version) const override;
 
     QString tableExistsQuery() const override;
@@ -27,15 +26,12 @@ public:
     QString indexNamesQuery() const override;
     QString serverVersionQuery() const override;
     QString serverProductName() const override { return QStringLiteral("SQLite"); }
-    QString createTempTable(const QString& name, const QString& columnsSql) const override;
     QString tempTableExistsQuery() const override;
-    QStringList shrink() const override;
 
     QString dateDiffDays(const QString& from, const QString& to) const override;
     QString today() const override;
     QString yearOf(const QString& date) const override;
     QString leftPadZeros(const QString& expression, int width) const override;
-    QString concat(const QStringList& parts) const override;
     QString likeIgnoringCase() const override;
 
     SqlErrorKind classify(const QSqlError& error) const override;
@@ -61,7 +57,6 @@ public:
     QStringList addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const override;
     QStringList dropForeignKey(const Schema::ForeignKey& fk) const override;
     QStringList addUnique(const Schema::Unique& unique) const override;
-    QString createIndex(const Schema::Index& index) const override;
     QStringList refreshColumnRules(const Schema::Table&, int) const override { return {}; }
 
     QString tableExistsQuery() const override;
@@ -69,15 +64,12 @@ public:
     QString indexNamesQuery() const override;
     QString serverVersionQuery() const override;
     QString serverProductName() const override { return QStringLiteral("PostgreSQL"); }
-    QString createTempTable(const QString& name, const QString& columnsSql) const override;
     QString tempTableExistsQuery() const override;
-    QStringList shrink() const override;
 
     QString dateDiffDays(const QString& from, const QString& to) const override;
     QString today() const override;
     QString yearOf(const QString& date) const override;
     QString leftPadZeros(const QString& expression, int width) const override;
-    QString concat(const QStringList& parts) const override;
     QString likeIgnoringCase() const override;
 
     SqlErrorKind classify(const QSqlError& error) const override;

@@ -4,14 +4,6 @@ namespace velmora {
 
 namespace {
 
-QString literal(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
-    return value.toString();
-}
-
 QString columnDefinition(const Schema::Column& c)
 {
     QString sql = c.name + QLatin1Char(' ');
@@ -44,7 +36,7 @@ QString columnDefinition(const Schema::Column& c)
     if (c.notNull)
         sql += QStringLiteral(" not null");
     if (c.defaultValue.isValid())
-        sql += QStringLiteral(" default ") + literal(c.defaultValue);
+        sql += QStringLiteral(" default ") + SqlDialect::sqlLiteral(c.defaultValue);
     return sql;
 }
 
@@ -226,12 +218,6 @@ QStringList SqliteDialect::addUnique(const Schema::Unique& unique) const
                 .arg(unique.name, unique.table, unique.columns.join(QLatin1Char(',')))};
 }
 
-QString SqliteDialect::createIndex(const Schema::Index& index) const
-{
-    return QStringLiteral("create index if not exists %1 on %2 (%3)")
-        .arg(index.name, index.table, index.columns.join(QLatin1Char(',')));
-}
-
 QString SqliteDialect::tableExistsQuery() const
 {
     return QStringLiteral("select 1 from sqlite_master where type='table' and lower(name)=lower(:name)");
@@ -252,19 +238,9 @@ QString SqliteDialect::serverVersionQuery() const
     return QStringLiteral("select sqlite_version()");
 }
 
-QString SqliteDialect::createTempTable(const QString& name, const QString& columnsSql) const
-{
-    return QStringLiteral("create temp table %1 (%2)").arg(name, columnsSql);
-}
-
 QString SqliteDialect::tempTableExistsQuery() const
 {
     return QStringLiteral("select 1 from sqlite_temp_master where type='table' and lower(name)=lower(:name)");
-}
-
-QStringList SqliteDialect::shrink() const
-{
-    return {QStringLiteral("vacuum")};
 }
 
 QString SqliteDialect::dateDiffDays(const QString& from, const QString& to) const
@@ -285,11 +261,6 @@ QString SqliteDialect::yearOf(const QString& date) const
 QString SqliteDialect::leftPadZeros(const QString& expression, int width) const
 {
     return QStringLiteral("substr('%1'||rtrim(%2),-%3,%3)").arg(QString(width, QLatin1Char('0')), expression).arg(width);
-}
-
-QString SqliteDialect::concat(const QStringList& parts) const
-{
-    return parts.join(QStringLiteral("||"));
 }
 
 QString SqliteDialect::likeIgnoringCase() const
