@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// Passwords are stored as Argon2id hash strings, never as typed.
+namespace Passwords {
+
+// An empty password stays empty: it means "no password set".
+QString hash(const QString& password);
+bool isHash(const QString& stored);
+
+enum class Verdict { Wrong, Right, RightButStoredInClear };
+// A stored value that is not a hash (converted or upgraded data) is compared as it stands; the caller
+// then replaces it by its hash.
+Verdict verify(const QString& stored, const QString& typed);
+
+} // namespace Passwords
+} // namespace velmora
