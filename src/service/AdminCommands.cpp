@@ -1,5 +1,6 @@
 #include "service/AdminCommands.h"
 
+#include "app/Backup.h"
 #include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
 #include "app/Settings.h"
@@ -7,6 +8,10 @@
 #include "data/Database.h"
 #include "data/Installation.h"
 #include "service/ScriptRunner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -29,10 +34,12 @@ int AdminCommands::usage()
 {
     m_err << QStringLiteral(
         "Použití: velmora-admin [--dir SLOŽKA] PŘÍKAZ\n"
-        "  init          založí novou databázi programu (existující nikdy nepřepíše)\n"
-        "  version       vypíše verzi dat databáze\n"
-        "  upgrade       zkontroluje verzi dat a převede databázi na aktuální verzi\n"
-        "  sql SOUBOR    provede script SQL (příkazy zakončené \";\" na konci řádku)\n");
+        "  init              založí novou databázi programu (existující nikdy nepřepíše)\n"
+        "  version           vypíše verzi dat databáze\n"
+        "  upgrade           zkontroluje verzi dat a převede databázi na aktuální verzi\n"
+        "  sql SOUBOR        provede script SQL (příkazy zakončené \";\" na konci řádku)\n"
+        "  backup [SOUBOR]   zálohuje databázi (bez jména souboru do složky Archiv) a vypíše jméno zálohy\n"
+        "  restore SOUBOR    obnoví databázi ze zálohy; nezdařená obnova databázi nezmění\n");
     m_err.flush();
     return 2;
 }
@@ -122,6 +129,42 @@ int AdminCommands::run(const QStringList& arguments, const QString& executableDi
         if (!outcome.ok)
             return fail(outcome.message);
         m_out << outcome.inserts << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("backup") && positional.size() <= 1) {
+        const QString file = positional.isEmpty()
+                                 ? Backup::defaultFilePath(programDir->archiveDir(), *databaseName,
+                                                           QDateTime::currentDateTime())
+                                 : QFileInfo(positional.first()).absoluteFilePath();
+        if (!open())
+            return 1;
+        if (Status s = Backup::backup(db, file); !s)
+            return fail(QStringLiteral("Archivace dat NEbyla provedena!\n") + s.message());
+        m_out << QStringLiteral("Archivace dat byla provedena.") << Qt::endl << QDir::toNativeSeparators(file) << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("restore") && positional.size() == 1) {
+        const auto admin = params(LoginKind::Administration);
+        if (!admin)
+            return fail(admin.message());
+        // A bare name not found here is looked for in the archive folder, where backups are kept.
+        QString file = positional.first();
+        if (!QFileInfo::exists(file) && QFileInfo(file).isRelative())
+            file = QDir(programDir->archiveDir()).filePath(file);
+        file = QFileInfo(file).absoluteFilePath();
+        if (file == Backup::emptyTemplatePath(programDir->archiveDir()) && !QFileInfo::exists(file)) {
+            const auto made = Backup::ensureEmptyTemplate(*own, *admin, programDir->archiveDir());
+            if (!made)
+                return fail(QStringLiteral(" Obnova databáse %1 se nezdařila !\n%2").arg(*databaseName, made.message()));
+        }
+        if (Status s = Backup::restore(*own, *admin, file); !s)
+            return fail(QStringLiteral(" Obnova databáse %1 se nezdařila !\n%2").arg(*databaseName, s.message()));
+        m_out << QStringLiteral("Obnova dat byla provedena.") << Qt::endl;
+        // An older backup comes back at its own data version.
+        if (!open())
+            return 1;
+        if (!DataUpgrade(db, print).upgrade())
+            return fail(QStringLiteral("Chybná verze datového souboru.\n     Databázi nelze použít!"));
         return 0;
     }
     return usage();
