@@ -47,6 +47,9 @@ Result<ProgramDir> ProgramDir::prepare(const QString& path)
             return Result<ProgramDir>::failure(QStringLiteral("Soubor nastavení %1 nelze vytvořit.").arg(ini));
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
+    const QString questions = QDir(programDir.subfolder(QStringLiteral("Help"))).filePath(QStringLiteral("dotazy.html"));
+    if (!QFileInfo::exists(questions) && QFile::copy(QStringLiteral(":/velmora/Help/dotazy.html"), questions))
+        QFile::setPermissions(questions, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return programDir;
 }
 

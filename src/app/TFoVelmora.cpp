@@ -2,61 +2,516 @@
 
 #include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
+#include "app/Prompts.h"
 #include "app/Settings.h"
-#include "data/DataUpgrade.h"
+#include "app/TFoCekat.h"
+#include "app/TFoInstDB.h"
+#include "app/TFoNapoveda.h"
+#include "data/Database.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace velmora {
 
-TFoVelmora::TFoVelmora(const ProgramDir& programDir, const Settings& settings, QWidget* parent)
-    : QMainWindow(parent), m_programDir(programDir), m_settings(settings)
+struct TFoVelmora::Item
+{
+    const char* name;
+    const char* caption;
+    const char* menu;    // "top" or "top/submenu"
+    Rights rights;
+    const char* window;  // key of the window it opens, empty for actions of this window
+    const char* speedButton;
+    bool exclusiveOutput;
+    bool selectsFacility;
+};
+
+namespace {
+
+const char* const kLists = "&1 Číselníky";
+const char* const kRecords = "&2 Evidence";
+const char* const kOverviews = "&3 Přehledy";
+const char* const kOutputs = "&4 Výstupy";
+const char* const kService = "&5 Servis";
+const char* const kHelp = "&6 Nápověda";
+
+// The output windows that exclude each other, with the names the refusal lists.
+const std::pair<const char*, const char*> kOutputWindows[] = {
+    {"TFoDavky", "Dávky"}, {"TFoFaktury", "Faktury"}, {"TFoStat", "Výkazy"}};
+
+QIcon speedIcon(const QColor& colour, const QString& symbol)
+{
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(colour.darker(140));
+    painter.drawRoundedRect(QRectF(2, 2, 36, 36), 7, 7);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 40, 40), Qt::AlignCenter, symbol);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TFoVelmora::TFoVelmora(Database& db, const ProgramDir& programDir, const Settings& settings, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_db(db), m_programDir(programDir), m_settings(settings)
 {
     setObjectName(QStringLiteral("FoVelmora"));
     setWindowTitle(QStringLiteral("??"));
     move(80, 50);
     resize(703, 514);
-    auto* f1 = new QLabel(QStringLiteral(" F1"), this);
-    auto* help = new QLabel(QStringLiteral(" Nápověda"), this);
+    m_db.close();
+
+    auto* wallpaper = new QWidget(this);
+    wallpaper->setObjectName(QStringLiteral("WallPaper"));
+    wallpaper->setStyleSheet(QStringLiteral(
+        "#WallPaper { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #dfe9f5, stop:1 #9db8d9); }"));
+    auto* centre = new QVBoxLayout(wallpaper);
+    auto* title = new QLabel(QStringLiteral("Velmora"), wallpaper);
+    title->setObjectName(QStringLiteral("LbTitul"));
+    title->setStyleSheet(QStringLiteral("color: #1d3f6e; font-size: 40pt; font-weight: bold;"));
+    title->setAlignment(Qt::AlignCenter);
+    auto* subtitle = new QLabel(QStringLiteral("Program pro fyzioterapeutické pracoviště"), wallpaper);
+    subtitle->setStyleSheet(QStringLiteral("color: #1d3f6e; font-size: 13pt;"));
+    subtitle->setAlignment(Qt::AlignCenter);
+    centre->addStretch();
+    centre->addWidget(title);
+    centre->addWidget(subtitle);
+
+    auto makeLabel = [wallpaper, centre](const char* name, const char* text, const QString& style) {
+        auto* label = new QLabel(QString::fromUtf8(text), wallpaper);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setStyleSheet(style);
+        label->setAlignment(Qt::AlignCenter);
+        label->hide();
+        centre->addWidget(label);
+        return label;
+    };
+    makeLabel("LbCekat", "Probíhá obnova databáze ", QStringLiteral("font-size: 12pt;"));
+    m_upDate = makeLabel("LbUpDate", "Probíhá UpDate datového souboru !", QStringLiteral("font-weight: bold;"));
+    makeLabel("LbArchiv", "Probíhá archivace dat",
+              QStringLiteral("background: yellow; font-weight: bold; font-size: 19pt;"));
+    auto* progress = new QProgressBar(wallpaper);
+    progress->setObjectName(QStringLiteral("ProgressBar"));
+    progress->hide();
+    centre->addWidget(progress);
+    centre->addStretch();
+    setCentralWidget(wallpaper);
+
+    buildMenu();
+    buildSpeedButtons();
+
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
-    statusBar()->addWidget(f1);
-    statusBar()->addWidget(help, 1);
+    statusBar()->addWidget(new QLabel(QStringLiteral(" F1"), this));
+    statusBar()->addWidget(new QLabel(QStringLiteral(" Nápověda"), this), 1);
+}
+
+TFoVelmora::~TFoVelmora()
+{
+    for (const QPointer<QWidget>& window : std::as_const(m_windows))
+        delete window.data();
+}
+
+void TFoVelmora::buildMenu()
+{
+    static const Item items[] = {
+        {"N11Lekari", "&1 Lékaři", kLists, Rights::None, "TFoLekari", nullptr, false, false},
+        {"N12ZdrPoj", "&2 Zdr.pojišťovny", kLists, Rights::None, "TFoZdrPojP", nullptr, false, false},
+        {"N13Diagnozy", "&3 Diagnózy", kLists, Rights::None, "TFoDiagnozy", nullptr, false, false},
+        {"N14Pracovnici", "&4 Pracovníci", kLists, Rights::None, "TFoPracov", nullptr, false, false},
+        {"N151VykU", "&1 Užívané", "&1 Číselníky/&5 Výkony", Rights::None, "TFoVykU", nullptr, false, false},
+        {"N152VykD", "&2 Distribuované", "&1 Číselníky/&5 Výkony", Rights::None, "TFoVykD", nullptr, false, false},
+        {"N153OmezenZP", "&3 Omezení ZP", "&1 Číselníky/&5 Výkony", Rights::None, "TFoVykZ", nullptr, false, false},
+        {"N161OdborD", "&1 Distribuované", "&1 Číselníky/&6 Odbornosti", Rights::None, "TFoOdbornost", nullptr,
+         false, false},
+        {"N162OdborP", "&2 Povolené", "&1 Číselníky/&6 Odbornosti", Rights::None, "TFoOdborP", nullptr, false,
+         false},
+        {"N1AParametry", "&A Parametry", kLists, Rights::None, "TFoParam", nullptr, false, false},
+        {"N1PSC", "&P PSČ", kLists, Rights::None, "TFoPSC", nullptr, false, false},
+        {"N1Texty", "T Texty", kLists, Rights::None, "TFoTexty", nullptr, false, false},
+        {"N21EKartapacienta", "&1 Karta pacienta", kRecords, Rights::AnyStaff, "TFoKarta", "SBEvidence", false,
+         false},
+        {"N2Opravadokladu1", "&2 Oprava dokladu", kRecords, Rights::Administrator, "TFoDoklad", nullptr, false,
+         false},
+        {"N31PVyber", "&1 Výběr z dat", kOverviews, Rights::AnyStaff, "TFoPrehledy", "SBPrehledy", false, false},
+        {"N32OmezeniSHB", "&2 Výpočet úhrad", kOverviews, Rights::Administrator, "TFoVypSHB", nullptr, false, true},
+        {"N41DavkyZP", "&1 Dávky ZP", kOutputs, Rights::Administrator, "TFoDavky", "SBDavky", true, true},
+        {"N42Fakturace", "&2 Fakturace", kOutputs, Rights::Administrator, "TFoFaktury", "SBFaktury", true, true},
+        {"N43Vykazy", "&3 Výkazy", kOutputs, Rights::Administrator, "TFoStat", nullptr, true, true},
+        {"N51Archiv", "&1 Záloha dat", kService, Rights::None, "", "SBArchiv", false, false},
+        {"N52Aktulizace", "&2 Aktualizace", kService, Rights::None, "", nullptr, false, false},
+        {"N53Obnova", "&3 Obnova dat ze zálohy", kService, Rights::AdministratorWhileConnected, "", nullptr, false,
+         false},
+        {"N541NovaDB", "&1 Nová databáse", "&5 Servis/&4 Instalace", Rights::None, "", nullptr, false, false},
+        {"N542PrDos", "&2 Převod dat", "&5 Servis/&4 Instalace", Rights::AdministratorWhileConnected, "TFoPrevod",
+         nullptr, false, false},
+        {"N54TSelTab", "&T Prohlížení tabulek", "&5 Servis/&4 Instalace", Rights::None, "TFoTabulka", nullptr, false,
+         false},
+        {"N54X", "X Systémová oprava", "&5 Servis/&4 Instalace", Rights::None, "", nullptr, false, false},
+        {"N1Npovda", "&1 Nápověda", kHelp, Rights::None, "", nullptr, false, false},
+        {"N6Oaplikaci", "&O programu ...", kHelp, Rights::None, "", nullptr, false, false},
+    };
+    QHash<QString, QMenu*> menus;
+    auto menuFor = [this, &menus](const QString& path) {
+        QMenu* menu = nullptr;
+        QString sofar;
+        for (const QString& part : path.split(QLatin1Char('/'))) {
+            sofar += QLatin1Char('/') + part;
+            if (!menus.contains(sofar))
+                menus[sofar] = menu ? menu->addMenu(part) : menuBar()->addMenu(part);
+            menu = menus[sofar];
+        }
+        return menu;
+    };
+    for (const Item& item : items) {
+        const QString name = QString::fromLatin1(item.name);
+        QMenu* menu = menuFor(QString::fromUtf8(item.menu));
+        if (name == QLatin1String("N54TSelTab")) {
+            QAction* separator = menu->addSeparator();
+            separator->setObjectName(QStringLiteral("N54Oddel"));
+            separator->setVisible(false);
+            m_actions.insert(QStringLiteral("N54Oddel"), separator);
+        }
+        QAction* action;
+        if (name == QLatin1String("N52Aktulizace")) {
+            QMenu* update = menu->addMenu(QString::fromUtf8(item.caption));
+            update->addAction(QStringLiteral("&1 Z internetu"));
+            update->addAction(QStringLiteral("&2 Ze souboru"));
+            action = update->menuAction();
+            action->setEnabled(false); // updates come as packages, never through the program
+        } else {
+            action = menu->addAction(QString::fromUtf8(item.caption));
+            connect(action, &QAction::triggered, this, [this, &item] { runItem(item); });
+        }
+        action->setObjectName(name);
+        if (name == QLatin1String("N54TSelTab") || name == QLatin1String("N54X"))
+            action->setVisible(false);
+        m_actions.insert(name, action);
+    }
+}
+
+void TFoVelmora::buildSpeedButtons()
+{
+    auto* panel = new QToolBar(this);
+    panel->setObjectName(QStringLiteral("Panel"));
+    panel->setMovable(false);
+    panel->setFloatable(false);
+    panel->toggleViewAction()->setEnabled(false);
+    addToolBar(Qt::TopToolBarArea, panel);
+    const struct
+    {
+        const char* name;
+        const char* hint;
+        const char* action;
+        QColor colour;
+        const char* symbol;
+    } buttons[] = {
+        {"SBEvidence", "Evidence/Výkony", "N21EKartapacienta", QColor(0x2e, 0x7d, 0x32), "E"},
+        {"SBPrehledy", "Přehledy", "N31PVyber", QColor(0x15, 0x65, 0xc0), "P"},
+        {"SBDavky", "Dávky ZP", "N41DavkyZP", QColor(0x6a, 0x1b, 0x9a), "D"},
+        {"SBFaktury", "Faktury", "N42Fakturace", QColor(0xef, 0x6c, 0x00), "F"},
+        {"SBArchiv", "Záloha/Archivace", "N51Archiv", QColor(0x45, 0x5a, 0x64), "Z"},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QToolButton(panel);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setToolTip(QString::fromUtf8(b.hint));
+        button->setIcon(speedIcon(b.colour, QString::fromLatin1(b.symbol)));
+        button->setIconSize(QSize(36, 36));
+        button->setAutoRaise(true);
+        QAction* action = m_actions.value(QString::fromLatin1(b.action));
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        panel->addWidget(button);
+        if (QString::fromLatin1(b.name) == QLatin1String("SBArchiv"))
+            m_archiveButton = button;
+    }
+    m_pozor = new QLabel(QStringLiteral("!"), panel);
+    m_pozor->setObjectName(QStringLiteral("LbPozor"));
+    m_pozor->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 27pt;"));
+    m_pozor->setToolTip(QStringLiteral("Již dlouho nebyla provedana záloha dat !"));
+    m_pozorAction = panel->addWidget(m_pozor);
+    m_pozorAction->setVisible(false);
+}
+
+void TFoVelmora::registerWindow(const QString& key, QWidget* window)
+{
+    m_windows.insert(key, window);
+}
+
+QWidget* TFoVelmora::openWindow(const QString& key) const
+{
+    QWidget* window = m_windows.value(key).data();
+    return window && window->isVisible() ? window : nullptr;
+}
+
+int TFoVelmora::askLogin(Login::Level level, Login::Purpose purpose)
+{
+    m_chosenStaffCode = 0;
+    if (m_state.soleAdminCode != 0 && purpose != Login::ProgramStart) {
+        m_chosenStaffCode = m_state.soleAdminCode;
+        return m_chosenStaffCode;
+    }
+    const Login::Outcome outcome =
+        Prompts::instance().askLogin(this, m_db, QPoint(x() + 13, y() + 135), level, purpose);
+    m_chosenStaffCode = outcome.chosenStaffCode;
+    if (purpose == Login::StaffWork && outcome.accepted)
+        m_chosenRights = outcome.chosenRights;
+    return m_chosenStaffCode;
+}
+
+void TFoVelmora::selectFacilityOfStaff(int staffCode)
+{
+    const auto icz = StartUp::facilityOfStaff(m_db, staffCode);
+    if (icz && !icz->isEmpty())
+        m_facilityIcz = *icz;
+}
+
+bool TFoVelmora::refuseForOpenOutputs(const QString& key)
+{
+    QStringList inTheWay;
+    for (const auto& [window, name] : kOutputWindows)
+        if (key != QLatin1String(window) && openWindow(QString::fromLatin1(window)))
+            inTheWay << QString::fromUtf8(name);
+    if (inTheWay.isEmpty())
+        return false;
+    Prompts::instance().message(this, MessageKind::Information,
+                                QStringLiteral("Uzavřete nejdříve okna pro Výstupy!\n") +
+                                    QString(17, QLatin1Char(' ')) + QLatin1Char('(') +
+                                    inTheWay.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    return true;
+}
+
+void TFoVelmora::runItem(const Item& item)
+{
+    const QString name = QString::fromLatin1(item.name);
+    const QString key = QString::fromLatin1(item.window);
+
+    if (name == QLatin1String("N1Npovda"))
+        return showHelp();
+    if (name == QLatin1String("N6Oaplikaci"))
+        return showAbout();
+    if (name == QLatin1String("N541NovaDB"))
+        return openNewDatabaseWindow();
+
+    if (item.exclusiveOutput && refuseForOpenOutputs(key))
+        return;
+    if (QWidget* open = openWindow(key)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    switch (item.rights) {
+    case Rights::None:
+        break;
+    case Rights::AnyStaff:
+        if (name == QLatin1String("N31PVyber"))
+            m_chosenRights = m_state.soleAdminCode != 0 ? QStringLiteral("A") : QStringLiteral("U");
+        if (askLogin(Login::AnyStaff, Login::StaffWork) == 0)
+            return;
+        break;
+    case Rights::AdministratorWhileConnected:
+        if (!m_db.isOpen())
+            break;
+        [[fallthrough]];
+    case Rights::Administrator:
+        if (askLogin(Login::AdministratorsOnly, Login::Administrator) == 0)
+            return;
+        break;
+    }
+    if (item.selectsFacility)
+        selectFacilityOfStaff(m_chosenStaffCode);
+    // The windows behind the items join as they are built; until then an item does nothing more.
+}
+
+bool TFoVelmora::connectProgramDb()
+{
+    TFoCekat waiting(this);
+    const auto name = ConnectionSettings::databaseName(m_settings);
+    if (!name) {
+        ++m_connectFailures;
+        Prompts::instance().message(this, MessageKind::Error, name.message());
+        return false;
+    }
+    m_databaseName = *name;
+    if (m_db.isOpen())
+        return true;
+    const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, m_databaseName);
+    if (own && m_db.open(*own))
+        return true;
+    if (own && own->engine == Engine::PostgreSQL) {
+        // Is the server itself there? Its absence is told first.
+        ConnectionParams server = *own;
+        server.database = QStringLiteral("master");
+        Database probe;
+        if (!probe.open(server))
+            Prompts::instance().message(this, MessageKind::Error,
+                                        QStringLiteral(" Připojení k SQL serveru se nezdařilo !"));
+    } else if (!own) {
+        Prompts::instance().message(this, MessageKind::Error, own.message());
+    }
+    Prompts::instance().message(this, MessageKind::Error,
+                                QStringLiteral(" Připojení k databási %1 se nezdařilo !\n"
+                                               " Byla již provedena instalace nové databáze ?\n"
+                                               " (Nabídka 5.Servis->4.Instalace->1.Nová databáze)")
+                                    .arg(m_databaseName));
+    ++m_connectFailures;
+    return false;
+}
+
+void TFoVelmora::postConnectInit()
+{
+    m_state = StartUp::postConnectInit(
+        m_db, Prompts::instance().messageFn(this),
+        [this](bool running) {
+            m_upDate->setVisible(running);
+            QApplication::processEvents();
+        },
+        QDate::currentDate());
+    m_facilityIcz = m_state.facilityIcz;
+    m_actions.value(QStringLiteral("N541NovaDB"))->setEnabled(!m_state.dataVersionOk);
+    refreshBackupHint();
+}
+
+void TFoVelmora::refreshBackupHint()
+{
+    m_pozorAction->setVisible(m_db.isOpen() && m_state.backupOverdue);
+    m_archiveButton->setToolTip(
+        QStringLiteral("Záloha/Archivace\nProvedena:") +
+        (m_state.lastBackup.isValid() ? m_state.lastBackup.toString(QStringLiteral("dd.MM.yyyy")) : QString()));
 }
 
 void TFoVelmora::startUp()
 {
-    const MessageFn showBox = [this](MessageKind kind, const QString& text) {
-        if (kind == MessageKind::Error)
-            QMessageBox::critical(this, QStringLiteral("Velmora"), text);
-        else
-            QMessageBox::information(this, QStringLiteral("Velmora"), text);
-    };
+    m_startUpPending = false;
+    m_startUpQueued = false;
+    if (!m_started)
+        m_connectFailures = 0;
+    const bool connected = connectProgramDb();
+    setWindowTitle(m_databaseName.isEmpty() ? QStringLiteral("??") : m_databaseName);
+    if (connected)
+        postConnectInit();
+    if (m_started)
+        return;
+    if (m_connectFailures > 0 || !m_state.dataVersionOk) {
+        // Service state: no login; the new-database and restore items remain usable.
+        m_started = true;
+        return;
+    }
+    m_chosenStaffCode = 0;
+    if (askLogin(Login::Facility, Login::ProgramStart) == 0) {
+        close();
+        QCoreApplication::exit(0);
+        return;
+    }
+    m_started = true;
+}
+
+bool TFoVelmora::event(QEvent* event)
+{
+    // The start-up runs when the window first becomes active (or is first shown, where no window manager
+    // activates it), and again when a closed staff or parameters window asked for it.
+    if ((event->type() == QEvent::WindowActivate || (event->type() == QEvent::Show && !m_started)) &&
+        m_startUpPending && !m_startUpQueued) {
+        m_startUpQueued = true;
+        QMetaObject::invokeMethod(this, &TFoVelmora::startUp, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
+}
+
+void TFoVelmora::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        showHelp();
+        return;
+    }
+    if (event->key() == Qt::Key_F12 && event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        revealServiceItems();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFoVelmora::revealServiceItems()
+{
+    for (const char* name : {"N54Oddel", "N54TSelTab", "N54X"})
+        m_actions.value(QString::fromLatin1(name))->setVisible(true);
+}
+
+void TFoVelmora::showHelp()
+{
+    TFoNapoveda::showHelp(m_programDir.path());
+}
+
+void TFoVelmora::openNewDatabaseWindow()
+{
     const auto name = ConnectionSettings::databaseName(m_settings);
     if (!name) {
-        showBox(MessageKind::Error, name.message());
+        Prompts::instance().message(this, MessageKind::Error, name.message());
         return;
     }
-    setWindowTitle(*name);
-    const auto params = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, *name);
-    if (!params) {
-        showBox(MessageKind::Error, params.message());
+    const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, *name);
+    const auto admin = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Administration, *name);
+    if (!own || !admin) {
+        Prompts::instance().message(this, MessageKind::Error, own ? admin.message() : own.message());
         return;
     }
-    if (Status s = m_db.open(*params); !s) {
-        showBox(MessageKind::Error, QStringLiteral(" Připojení k databási %1 se nezdařilo !\n"
-                                                   " Byla již provedena instalace nové databáze ?\n"
-                                                   " (Nabídka 5.Servis->4.Instalace->1.Nová databáze)")
-                                        .arg(*name));
-        return;
-    }
-    m_dataVersionOk = DataUpgrade(m_db, showBox).upgrade();
-    if (!m_dataVersionOk) {
-        showBox(MessageKind::Information,
-                QStringLiteral("Chybná verze datového souboru.\n     Databázi nelze použít!"));
+    auto* window = new TFoInstDB(*own, *admin, this);
+    registerWindow(QStringLiteral("TFoInstDB"), window);
+    connect(window, &TFoInstDB::installationFinished, this, [this](bool success) {
+        if (!success)
+            return;
+        // The program ends and is started again on the new database.
         m_db.close();
-    }
+        close();
+        QCoreApplication::exit(0);
+    });
+    window->show();
+}
+
+QString TFoVelmora::aboutText()
+{
+    const QString indent(16, QLatin1Char(' '));
+    const QString versionIndent(19, QLatin1Char(' '));
+    const QString server = m_db.isOpen() ? m_db.serverIdentity() : QStringLiteral("databáze není připojena");
+    return QStringList{QStringLiteral("Program pro fyzioterapeutické pracoviště"),
+                       QStringLiteral("Evidence - Pacientů"),
+                       indent + QStringLiteral("- Žádanek a provedených výkonů"),
+                       indent + QStringLiteral("- Vyúčtování se zdravotními pojišťovnami"),
+                       indent + QStringLiteral("- Statistika provedených výkonů"),
+                       QString(),
+                       versionIndent + QStringLiteral("Velmora verze : 24.c XE (Qt %1)").arg(QString::fromLatin1(qVersion())),
+                       versionIndent + server}
+        .join(QLatin1Char('\n'));
+}
+
+void TFoVelmora::showAbout()
+{
+    Prompts::instance().message(this, MessageKind::Information, aboutText());
+}
+
+void TFoVelmora::closeEvent(QCloseEvent* event)
+{
+    m_db.close();
+    for (const QPointer<QWidget>& window : std::as_const(m_windows))
+        if (window)
+            window->close();
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace velmora

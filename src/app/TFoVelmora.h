@@ -1,32 +1,94 @@
 #pragma once
 
-#include "data/Database.h"
+#include "app/Login.h"
+#include "app/StartUp.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QToolButton;
 
 namespace velmora {
 
+class Database;
 class ProgramDir;
 class Settings;
 
-// The main window. It opens the program database when it is first shown and keeps the connection for
-// the whole run; without a usable database it stays open so that the service functions can be reached.
+// The main window: the menu and speed buttons from which every window opens, the start-up sequence run
+// when it first becomes active, the rights each item asks for and the exclusivity of the output windows.
 class TFoVelmora : public QMainWindow
 {
     Q_OBJECT
 public:
-    TFoVelmora(const ProgramDir& programDir, const Settings& settings, QWidget* parent = nullptr);
+    TFoVelmora(Database& db, const ProgramDir& programDir, const Settings& settings, QWidget* parent = nullptr);
+    ~TFoVelmora() override;
 
+    // Run-time values other windows read.
+    const QString& databaseName() const { return m_databaseName; }
+    const StartUpState& state() const { return m_state; }
+    const QString& facilityIcz() const { return m_facilityIcz; }
+    int chosenStaffCode() const { return m_chosenStaffCode; }
+    const QString& chosenRights() const { return m_chosenRights; }
+    int connectFailures() const { return m_connectFailures; }
+    bool started() const { return m_started; }
     Database& database() { return m_db; }
-    bool dataVersionOk() const { return m_dataVersionOk; }
-    // Connects and checks the data version; messages go to message boxes.
+
+    // Asks for a login of `level` for `purpose` unless the sole administrator makes it unnecessary.
+    // Returns the accepted staff code, 0 for nobody.
+    int askLogin(Login::Level level, Login::Purpose purpose);
+    void selectFacilityOfStaff(int staffCode);
+    // The windows opened from the menu exist once; an open one is only brought forward.
+    void registerWindow(const QString& key, QWidget* window);
+    QWidget* openWindow(const QString& key) const;
+    // Opens the program database; on failure counts it and tells the user.
+    bool connectProgramDb();
+    void postConnectInit();
+    // Runs the start-up sequence (also when the window first becomes active).
     void startUp();
+    // The next activation re-runs the connection and initialisation, without the program login.
+    void markStartUpPending() { m_startUpPending = true; }
+    void showAbout();
+    QString aboutText();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class Rights { None, AnyStaff, Administrator, AdministratorWhileConnected };
+    struct Item;
+    void buildMenu();
+    void buildSpeedButtons();
+    void runItem(const Item& item);
+    bool refuseForOpenOutputs(const QString& key);
+    void refreshBackupHint();
+    void showHelp();
+    void openNewDatabaseWindow();
+    void revealServiceItems();
+
+    Database& m_db;
     const ProgramDir& m_programDir;
     const Settings& m_settings;
-    Database m_db;
-    bool m_dataVersionOk = false;
+    QString m_databaseName;
+    StartUpState m_state;
+    QString m_facilityIcz;
+    int m_chosenStaffCode = 0;
+    QString m_chosenRights = QStringLiteral("U");
+    int m_connectFailures = 0;
+    bool m_started = false;
+    bool m_startUpPending = true;
+    bool m_startUpQueued = false;
+    QHash<QString, QPointer<QWidget>> m_windows;
+    QHash<QString, QAction*> m_actions;
+    QLabel* m_pozor = nullptr;
+    QAction* m_pozorAction = nullptr;
+    QLabel* m_upDate = nullptr;
+    QToolButton* m_archiveButton = nullptr;
 };
 
 } // namespace velmora

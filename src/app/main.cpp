@@ -1,10 +1,10 @@
 #include "app/ProgramDir.h"
+#include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
+#include "data/Database.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -19,12 +19,12 @@ int main(int argc, char** argv)
 
     const auto programDir = velmora::ProgramDir::resolve(explicitDir, QApplication::applicationDirPath());
     if (!programDir) {
-        QMessageBox::critical(nullptr, QStringLiteral("Velmora"), programDir.message());
+        velmora::Prompts::instance().message(nullptr, velmora::MessageKind::Error, programDir.message());
         return 1;
     }
     const velmora::Settings settings(programDir->settingsFile());
-    velmora::TFoVelmora window(*programDir, settings);
+    velmora::Database database;
+    velmora::TFoVelmora window(database, *programDir, settings);
     window.show();
-    QTimer::singleShot(0, &window, &velmora::TFoVelmora::startUp);
     return QApplication::exec();
 }

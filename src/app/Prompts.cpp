@@ -1,0 +1,75 @@
+#include "app/Prompts.h"
+
+#include "app/TFoHeslo.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace velmora {
+
+namespace {
+Prompts* g_installed = nullptr;
+}
+
+Prompts& Prompts::instance()
+{
+    static Prompts standard;
+    return g_installed ? *g_installed : standard;
+}
+
+void Prompts::install(Prompts* prompts)
+{
+    g_installed = prompts;
+}
+
+void Prompts::message(QWidget* parent, MessageKind kind, const QString& text)
+{
+    const QString caption = QStringLiteral("Velmora");
+    switch (kind) {
+    case MessageKind::Information:
+        QMessageBox::information(parent, caption, text);
+        break;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent, caption, text);
+        break;
+    case MessageKind::Error:
+        QMessageBox::critical(parent, caption, text);
+        break;
+    }
+}
+
+bool Prompts::question(QWidget* parent, const QString& caption, const QString& text, bool warning)
+{
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("&Ano"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("&Ne"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& file, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, file, filter);
+}
+
+QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder);
+}
+
+Login::Outcome Prompts::askLogin(QWidget* parent, Database& db, QPoint position, Login::Level level,
+                                 Login::Purpose purpose)
+{
+    TFoHeslo dialog(db, level, purpose, parent);
+    dialog.move(position);
+    dialog.exec();
+    return dialog.outcome();
+}
+
+MessageFn Prompts::messageFn(QWidget* parent)
+{
+    return [this, parent](MessageKind kind, const QString& text) { message(parent, kind, text); };
+}
+
+} // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/Login.h"
+#include "data/Messages.h"
+
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+namespace velmora {
+
+class Database;
+
+// Every modal question the program puts to the user goes through here, so that tests can answer them.
+// The default implementation shows Qt's standard dialogs.
+class Prompts
+{
+public:
+    virtual ~Prompts() = default;
+
+    static Prompts& instance();
+    // Replaces the answering side (tests); null restores the standard dialogs.
+    static void install(Prompts* prompts);
+
+    virtual void message(QWidget* parent, MessageKind kind, const QString& text);
+    // Yes/No with No preselected.
+    virtual bool question(QWidget* parent, const QString& caption, const QString& text, bool warning = false);
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& file,
+                                 const QString& filter);
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder);
+    // The login window, modal at `position`.
+    virtual Login::Outcome askLogin(QWidget* parent, Database& db, QPoint position, Login::Level level,
+                                    Login::Purpose purpose);
+
+    MessageFn messageFn(QWidget* parent);
+};
+
+} // namespace velmora

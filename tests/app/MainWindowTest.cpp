@@ -1,0 +1,270 @@
+#include "app/ProgramDir.h"
+#include "app/Prompts.h"
+#include "app/Settings.h"
+#include "app/TFoHeslo.h"
+#include "app/TFoVelmora.h"
+#include "data/Database.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using velmora::test::TestDatabase;
+using velmora::test::testEngine;
+
+namespace {
+
+// Answers the program's questions the way a test wants and records what was asked.
+class ScriptedPrompts : public Prompts
+{
+public:
+    ScriptedPrompts() { Prompts::install(this); }
+    ~ScriptedPrompts() override { Prompts::install(nullptr); }
+
+    void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
+    bool question(QWidget*, const QString&, const QString& text, bool) override
+    {
+        questions << text;
+        return answer;
+    }
+    Login::Outcome askLogin(QWidget*, Database& db, QPoint, Login::Level level, Login::Purpose purpose) override
+    {
+        logins << qMakePair(int(level), int(purpose));
+        const auto users = Login::users(db, level);
+        offered = users ? *users : QList<Login::User>{};
+        if (offered.isEmpty() || !acceptLogin)
+            return {};
+        return *Login::check(db, purpose, offered.first().text, password);
+    }
+
+    QStringList messages;
+    QStringList questions;
+    QList<QPair<int, int>> logins;
+    QList<Login::User> offered;
+    bool answer = true;
+    bool acceptLogin = true;
+    QString password;
+};
+
+// A program folder whose settings point at a database of its own on the test engine.
+struct Practice
+{
+    explicit Practice(bool withDatabase)
+    {
+        if (withDatabase)
+            database.emplace();
+        QString ini = QStringLiteral("[Connect]\nDBF=%1\n").arg(suffix());
+        if (testEngine() == Engine::PostgreSQL) {
+            const ConnectionParams server = TestDatabase::serverParams();
+            ini += QStringLiteral("Engine=PostgreSQL\nDataSource=%1:%2\nUser=postgres\n").arg(server.host).arg(server.port);
+        }
+        const QString folder = withDatabase ? database->programDir() : scratch.path();
+        QFile file(QDir(folder).filePath(QStringLiteral("Velmora.INI")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ini.toUtf8());
+        file.close();
+        programDir.emplace(*ProgramDir::prepare(folder));
+        settings.emplace(programDir->settingsFile());
+        window = std::make_unique<TFoVelmora>(db, *programDir, *settings);
+    }
+    ~Practice()
+    {
+        window.reset();
+        db.close();
+        if (!database && testEngine() == Engine::PostgreSQL) {
+            Database admin;
+            if (admin.open(TestDatabase::serverParams()))
+                admin.exec(QStringLiteral("drop database if exists \"Velmora%1\" with (force)").arg(suffix()));
+        }
+    }
+    QString suffix() const
+    {
+        return database ? database->params().database.mid(7)
+                        : QStringLiteral("F%1").arg(QCoreApplication::applicationPid());
+    }
+    QAction* action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    Database& data() { return database->db(); }
+
+    QTemporaryDir scratch;
+    std::optional<TestDatabase> database;
+    std::optional<ProgramDir> programDir;
+    std::optional<Settings> settings;
+    Database db;
+    std::unique_ptr<TFoVelmora> window;
+};
+
+void addStaff(Database& db, const char* code, const char* rights)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("insert into Pracov (Kod, Prijmeni, Jmeno, UzP, Heslo) values (:k, 'NOVÁ', 'Eva', :u, '')"),
+                        {{QStringLiteral(":k"), QString::fromLatin1(code)}, {QStringLiteral(":u"), QString::fromLatin1(rights)}})
+                    .ok());
+}
+
+} // namespace
+
+TEST(MainWindow, FirstStartOnAnEmptyFolderLeadsToANewDatabaseAndALogin)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(false);
+    practice.window->startUp();
+    EXPECT_TRUE(practice.window->started());
+    EXPECT_EQ(practice.window->connectFailures(), 1);
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("Nová databáze")));
+    EXPECT_TRUE(prompts.logins.isEmpty());
+    ASSERT_TRUE(practice.action("N541NovaDB")->isEnabled());
+
+    practice.action("N541NovaDB")->trigger();
+    auto* install = practice.window->findChild<QWidget*>(QStringLiteral("FoInstDB"));
+    ASSERT_NE(install, nullptr);
+    QTest::mouseClick(install->findChild<QPushButton*>(QStringLiteral("BtDatabaze")), Qt::LeftButton);
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("byla vytvořena"))) << prompts.messages.last().toStdString();
+    // The login exists already (SQLite has none; the test server's is reused): step 1 stays unticked.
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_TRUE(install->findChild<QCheckBox*>(QStringLiteral("ChB%1").arg(i))->isChecked());
+
+    // Started again: the first user gets in with an empty facility password.
+    TFoVelmora again(practice.db, *practice.programDir, *practice.settings);
+    again.startUp();
+    EXPECT_EQ(again.connectFailures(), 0);
+    EXPECT_EQ(prompts.logins.last(), qMakePair(int(Login::Facility), int(Login::ProgramStart)));
+    EXPECT_EQ(again.chosenStaffCode(), 1);
+    EXPECT_TRUE(again.state().dataVersionOk);
+    EXPECT_FALSE(again.findChild<QAction*>(QStringLiteral("N541NovaDB"))->isEnabled());
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Velmora") + practice.suffix());
+    EXPECT_EQ(practice.db.scalar(QStringLiteral("select count(*) from Param"))->toInt(), 1);
+    EXPECT_TRUE(again.aboutText().contains(engineName(testEngine())));
+}
+
+TEST(MainWindow, EscAtTheProgramLoginEndsTheProgram)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    prompts.acceptLogin = false;
+    Practice practice(true);
+    practice.window->show();
+    practice.window->startUp();
+    EXPECT_FALSE(practice.window->started());
+    EXPECT_FALSE(practice.window->isVisible());
+}
+
+TEST(MainWindow, RightsAndLoginsPerItem)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    addStaff(practice.data(), "02", "A");
+    practice.window->startUp();
+    ASSERT_TRUE(practice.window->started());
+
+    // A sole administrator: no staff logins at all.
+    prompts.logins.clear();
+    practice.action("N41DavkyZP")->trigger();
+    practice.action("N21EKartapacienta")->trigger();
+    EXPECT_TRUE(prompts.logins.isEmpty());
+    EXPECT_EQ(practice.window->chosenStaffCode(), 2);
+
+    // Two staff members: logins, and the administrator prompt offers only administrators.
+    addStaff(practice.data(), "01", "U");
+    practice.window->postConnectInit();
+    practice.action("N41DavkyZP")->trigger();
+    EXPECT_EQ(prompts.logins.last(), qMakePair(int(Login::AdministratorsOnly), int(Login::Administrator)));
+    ASSERT_EQ(prompts.offered.size(), 1);
+    EXPECT_EQ(prompts.offered.first().code, QStringLiteral("02"));
+    practice.action("N21EKartapacienta")->trigger();
+    EXPECT_EQ(prompts.logins.last(), qMakePair(int(Login::AnyStaff), int(Login::StaffWork)));
+    EXPECT_EQ(prompts.offered.size(), 2);
+}
+
+TEST(MainWindow, OutputWindowsExcludeEachOther)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    addStaff(practice.data(), "01", "A");
+    addStaff(practice.data(), "02", "A");
+    practice.window->startUp();
+    QWidget batches;
+    batches.show();
+    practice.window->registerWindow(QStringLiteral("TFoDavky"), &batches);
+    prompts.logins.clear();
+    struct Case
+    {
+        const char* item;
+        const char* names;
+    };
+    for (const Case& c : {Case{"N42Fakturace", "(Dávky)"}, Case{"N43Vykazy", "(Dávky)"}}) {
+        practice.action(c.item)->trigger();
+        EXPECT_EQ(prompts.messages.last(), QStringLiteral("Uzavřete nejdříve okna pro Výstupy!\n") +
+                                               QString(17, QLatin1Char(' ')) + QString::fromUtf8(c.names));
+    }
+    QWidget statistics;
+    statistics.show();
+    practice.window->registerWindow(QStringLiteral("TFoStat"), &statistics);
+    practice.action("N42Fakturace")->trigger();
+    EXPECT_TRUE(prompts.messages.last().endsWith(QStringLiteral("(Dávky, Výkazy)")));
+    EXPECT_TRUE(prompts.logins.isEmpty());
+    // The batches item only brings its own open window forward.
+    statistics.hide();
+    practice.action("N41DavkyZP")->trigger();
+    EXPECT_TRUE(prompts.logins.isEmpty());
+}
+
+TEST(MainWindow, BackupReminderAfterThirtyOneDays)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    for (int days : {30, 31}) {
+        ASSERT_TRUE(practice.data().exec(QStringLiteral("delete from Param")).ok());
+        ASSERT_TRUE(practice.data()
+                        .exec(QStringLiteral("insert into Param (Heslo, Archiv) values ('', :d)"),
+                              {{QStringLiteral(":d"), QDate::currentDate().addDays(-days)}})
+                        .ok());
+        TFoVelmora window(practice.db, *practice.programDir, *practice.settings);
+        window.show();
+        window.startUp();
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LbPozor"))->isVisible(), days == 31) << days;
+        window.close();
+    }
+}
+
+TEST(LoginWindow, WrongPasswordStaysWithTheMessage)
+{
+    VELMORA_REQUIRE_ENGINE();
+    TestDatabase t;
+    addStaff(t.db(), "01", "U");
+    ASSERT_TRUE(t.db().exec(QStringLiteral("update Pracov set Heslo='tajne'")).ok());
+    TFoHeslo dialog(t.db(), Login::AnyStaff, Login::StaffWork);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Přístup ke změnám"));
+    dialog.show();
+    auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("EdHeslo"));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("BtOK"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        password->setText(QStringLiteral("spatne%1").arg(attempt));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
+    EXPECT_EQ(dialog.findChild<QStatusBar*>(QStringLiteral("StatusBar"))->currentMessage(),
+              QStringLiteral(" Chybné heslo"));
+    EXPECT_TRUE(dialog.isVisible());
+    password->setText(QStringLiteral("tajne"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.outcome().chosenStaffCode, 1);
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("CBJmeno"))->currentText(), QStringLiteral("01 NOVÁ Eva"));
+}
