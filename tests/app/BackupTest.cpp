@@ -188,6 +188,25 @@ TEST_F(BackupTest, RestoreBringsBackTheDataOfTheBackup)
     }
 }
 
+TEST_F(BackupTest, RestoreReplacesABrokenOrMissingDatabase)
+{
+    const QString file = archived(QStringLiteral("zaloha.bak"));
+    ASSERT_TRUE(Backup::backup(db(), file).ok());
+    db().close();
+    if (testEngine() == Engine::SQLite) {
+        writeFile(t->params().sqliteFile(), QByteArray(8192, '\x13'));
+        writeFile(t->params().sqliteFile() + QStringLiteral("-journal"), QByteArray(512, '\x13'));
+    } else {
+        Database server;
+        ASSERT_TRUE(server.open(TestDatabase::serverParams()).ok());
+        exec(server, QStringLiteral("drop database \"%1\"").arg(t->params().database));
+    }
+
+    const Status restored = restore(file);
+    ASSERT_TRUE(restored.ok()) << restored.message().toStdString();
+    EXPECT_EQ(state(), original);
+}
+
 TEST_F(BackupTest, BackupWhileAnotherConnectionWritesHoldsWhatWasCommitted)
 {
     // Committed but, on SQLite, still only in the write-ahead log.
