@@ -1,5 +1,6 @@
 #include "app/TFoVelmora.h"
 
+#include "app/Backup.h"
 #include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
 #include "app/Prompts.h"
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QFileInfo>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -103,14 +106,18 @@ TFoVelmora::TFoVelmora(Database& db, const ProgramDir& programDir, const Setting
         centre->addWidget(label);
         return label;
     };
-    makeLabel("LbCekat", "Probíhá obnova databáze ", QStringLiteral("font-size: 12pt;"));
+    m_restoring = makeLabel("LbCekat", "Probíhá obnova databáze ", QStringLiteral("font-size: 12pt;"));
     m_upDate = makeLabel("LbUpDate", "Probíhá UpDate datového souboru !", QStringLiteral("font-weight: bold;"));
-    makeLabel("LbArchiv", "Probíhá archivace dat",
+    m_archiving = makeLabel("LbArchiv", "Probíhá archivace dat",
               QStringLiteral("background: yellow; font-weight: bold; font-size: 19pt;"));
-    auto* progress = new QProgressBar(wallpaper);
-    progress->setObjectName(QStringLiteral("ProgressBar"));
-    progress->hide();
-    centre->addWidget(progress);
+    m_progress = new QProgressBar(wallpaper);
+    m_progress->setObjectName(QStringLiteral("ProgressBar"));
+    m_progress->hide();
+    centre->addWidget(m_progress);
+    m_restoreTimer = new QTimer(this);
+    m_restoreTimer->setObjectName(QStringLiteral("Timer"));
+    m_restoreTimer->setInterval(5000);
+    connect(m_restoreTimer, &QTimer::timeout, this, &TFoVelmora::restoreCountdownTick);
     centre->addStretch();
     setCentralWidget(wallpaper);
 
@@ -308,6 +315,8 @@ void TFoVelmora::runItem(const Item& item)
         return showAbout();
     if (name == QLatin1String("N541NovaDB"))
         return openNewDatabaseWindow();
+    if (name == QLatin1String("N51Archiv"))
+        return backupDatabase();
 
     if (item.exclusiveOutput && refuseForOpenOutputs(key))
         return;
@@ -336,6 +345,8 @@ void TFoVelmora::runItem(const Item& item)
     }
     if (item.selectsFacility)
         selectFacilityOfStaff(m_chosenStaffCode);
+    if (name == QLatin1String("N53Obnova"))
+        return restoreDatabase();
     // The windows behind the items join as they are built; until then an item does nothing more.
 }
 
@@ -390,7 +401,9 @@ void TFoVelmora::postConnectInit()
 
 void TFoVelmora::refreshBackupHint()
 {
-    m_pozorAction->setVisible(m_db.isOpen() && m_state.backupOverdue);
+    const bool overdue = m_db.isOpen() && m_state.backupOverdue;
+    m_pozorAction->setVisible(overdue);
+    m_pozor->setVisible(overdue);
     m_archiveButton->setToolTip(
         QStringLiteral("Záloha/Archivace\nProvedena:") +
         (m_state.lastBackup.isValid() ? m_state.lastBackup.toString(QStringLiteral("dd.MM.yyyy")) : QString()));
@@ -482,6 +495,114 @@ void TFoVelmora::openNewDatabaseWindow()
         QCoreApplication::exit(0);
     });
     window->show();
+}
+
+void TFoVelmora::backupDatabase()
+{
+    Prompts& prompts = Prompts::instance();
+    if (!m_db.isOpen()) {
+        prompts.message(this, MessageKind::Information, QStringLiteral("Databáze není připojena."));
+        return;
+    }
+    const QString file = prompts.saveFileName(
+        this, QStringLiteral("Archivace ( Záloha dat) "),
+        Backup::defaultFilePath(m_programDir.archiveDir(), m_databaseName, QDateTime::currentDateTime()),
+        QStringLiteral("Archivní soubory *.bak (*.bak)"));
+    if (file.isEmpty()) {
+        prompts.message(this, MessageKind::Information, QStringLiteral("Archivace dat NEbyla provedena!"));
+        return;
+    }
+    m_archiving->show();
+    QApplication::processEvents();
+    const Status done = Backup::backup(m_db, file);
+    m_archiving->hide();
+    if (!done) {
+        prompts.message(this, MessageKind::Error, done.message());
+        return;
+    }
+    m_state.lastBackup = QDate::currentDate();
+    m_state.backupOverdue = false;
+    refreshBackupHint();
+    prompts.message(this, MessageKind::Information, QStringLiteral("Archivace dat byla provedena."));
+}
+
+void TFoVelmora::restoreDatabase()
+{
+    Prompts& prompts = Prompts::instance();
+    const auto name = ConnectionSettings::databaseName(m_settings);
+    if (!name) {
+        prompts.message(this, MessageKind::Error, name.message());
+        return;
+    }
+    m_databaseName = *name;
+    m_restoreSeconds = std::max(5, m_settings.intValue(QStringLiteral("DB"), QStringLiteral("Timer"), 90));
+    m_progress->setMaximum(m_restoreSeconds);
+    const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, m_databaseName);
+    const auto admin = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Administration, m_databaseName);
+    if (own && admin) // so that the empty template can be chosen
+        Backup::ensureEmptyTemplate(*own, *admin, m_programDir.archiveDir());
+
+    const QString file =
+        prompts.openFileName(this, QStringLiteral("Obnova dat ze zálohy"), m_programDir.archiveDir());
+    if (file.isEmpty()) {
+        prompts.message(this, MessageKind::Information, QStringLiteral("Nebyl vybrán žádný soubor pro obnovu."));
+        return;
+    }
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        prompts.message(this, MessageKind::Information, QStringLiteral("Soubor nelze nalézt."));
+        return;
+    }
+    if (!prompts.question(this, QStringLiteral("Vybraný archivní soubor pro obnovu"),
+                          file + QStringLiteral("\nVytvořený ") +
+                              info.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))) ||
+        !prompts.question(this, QStringLiteral("Obnova dat z archivu"),
+                          QStringLiteral("Bude provedeno kompletní přemazání dat!\n"
+                                         "Ostatní uživatelé musí být od této databáze odpojeni!"),
+                          true)) {
+        prompts.message(this, MessageKind::Information, QStringLiteral("Obnova dat se neprovedla."));
+        return;
+    }
+    // Other workstations get the time to disconnect.
+    m_db.close();
+    m_restoreFile = file;
+    m_restoreRemaining = m_restoreSeconds - 5;
+    m_restoring->show();
+    m_progress->setValue(0);
+    m_progress->show();
+    m_restoreTimer->start();
+}
+
+void TFoVelmora::restoreCountdownTick()
+{
+    if (m_restoreRemaining > 0) {
+        m_restoreRemaining -= 5;
+        m_progress->setValue(m_restoreSeconds - m_restoreRemaining);
+        return;
+    }
+    m_restoreTimer->stop();
+    restoreProper();
+}
+
+void TFoVelmora::restoreProper()
+{
+    Prompts& prompts = Prompts::instance();
+    const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, m_databaseName);
+    const auto admin = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Administration, m_databaseName);
+    Status done = !own ? own.status() : !admin ? admin.status() : Status();
+    if (done)
+        done = Backup::restore(*own, *admin, m_restoreFile);
+    m_restoring->hide();
+    m_progress->hide();
+    if (done)
+        prompts.message(this, MessageKind::Information, QStringLiteral("Obnova dat byla provedena."));
+    else
+        prompts.message(this, MessageKind::Error,
+                        QStringLiteral(" Obnova databáse %1 se nezdařila !\n%2").arg(m_databaseName, done.message()));
+    // Whatever happened, work goes on with the database that is there now.
+    m_connectFailures = 0;
+    if (connectProgramDb())
+        postConnectInit();
 }
 
 QString TFoVelmora::aboutText()

@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QToolButton;
 
 namespace velmora {
@@ -53,6 +54,11 @@ public:
     void markStartUpPending() { m_startUpPending = true; }
     void showAbout();
     QString aboutText();
+    // Backup to a dated file in the archive folder, and the restore with its countdown.
+    void backupDatabase();
+    void restoreDatabase();
+    // One step of the restore countdown (every 5 s); public so that tests need not wait.
+    void restoreCountdownTick();
 
 protected:
     bool event(QEvent* event) override;
@@ -89,6 +95,14 @@ private:
     QAction* m_pozorAction = nullptr;
     QLabel* m_upDate = nullptr;
     QToolButton* m_archiveButton = nullptr;
+    QLabel* m_archiving = nullptr;
+    QLabel* m_restoring = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QTimer* m_restoreTimer = nullptr;
+    QString m_restoreFile;
+    int m_restoreSeconds = 0;
+    int m_restoreRemaining = 0;
+    void restoreProper();
 };
 
 } // namespace velmora

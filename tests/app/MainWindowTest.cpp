@@ -1,3 +1,4 @@
+#include "app/Backup.h"
 #include "app/ProgramDir.h"
 #include "app/Prompts.h"
 #include "app/Settings.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +43,12 @@ public:
         questions << text;
         return answer;
     }
+    QString saveFileName(QWidget*, const QString&, const QString& file, const QString&) override
+    {
+        offeredFile = file;
+        return file;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return openFile; }
     Login::Outcome askLogin(QWidget*, Database& db, QPoint, Login::Level level, Login::Purpose purpose) override
     {
         logins << qMakePair(int(level), int(purpose));
@@ -58,6 +66,8 @@ public:
     bool answer = true;
     bool acceptLogin = true;
     QString password;
+    QString offeredFile;
+    QString openFile;
 };
 
 // A program folder whose settings point at a database of its own on the test engine.
@@ -267,4 +277,64 @@ TEST(LoginWindow, WrongPasswordStaysWithTheMessage)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.outcome().chosenStaffCode, 1);
     EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("CBJmeno"))->currentText(), QStringLiteral("01 NOVÁ Eva"));
+}
+
+TEST(MainWindow, BackupGoesToADatedFileAndRecordsTheDay)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    practice.window->show();
+    practice.window->startUp();
+    ASSERT_TRUE(practice.window->findChild<QLabel*>(QStringLiteral("LbPozor"))->isVisible());
+    practice.action("N51Archiv")->trigger();
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("Archivace dat byla provedena."));
+    const QFileInfo file(prompts.offeredFile);
+    EXPECT_EQ(file.absolutePath(), QDir(practice.programDir->archiveDir()).absolutePath());
+    EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("Velmora") + practice.suffix() + QLatin1Char('_')));
+    EXPECT_TRUE(file.fileName().endsWith(QStringLiteral(".bak")));
+    EXPECT_TRUE(file.exists());
+    EXPECT_FALSE(practice.window->findChild<QLabel*>(QStringLiteral("LbPozor"))->isVisible());
+    EXPECT_EQ(practice.db.scalar(QStringLiteral("select Archiv from Param"))->toDate(), QDate::currentDate());
+}
+
+TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    addStaff(practice.data(), "01", "A");
+    practice.data().close(); // the program's connection is the only one
+    practice.window->startUp();
+    ASSERT_TRUE(practice.window->started());
+
+    // Not a backup at all.
+    prompts.openFile = QDir(practice.programDir->archiveDir()).filePath(QStringLiteral("poskozeny.bak"));
+    {
+        QFile garbage(prompts.openFile);
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("this is no backup");
+    }
+    practice.action("N53Obnova")->trigger();
+    EXPECT_FALSE(practice.db.isOpen()); // the countdown runs without a connection
+    for (int tick = 0; tick < 18; ++tick)
+        practice.window->restoreCountdownTick();
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("se nezdařila")));
+    ASSERT_TRUE(practice.db.isOpen());
+    EXPECT_EQ(practice.db.scalar(QStringLiteral("select count(*) from Pracov"))->toInt(), 1);
+
+    // A backup of an older database: restored, then brought to the current version.
+    TestDatabase older(17);
+    ASSERT_TRUE(older.db().exec(QStringLiteral("insert into Lekari (ICZ, Prijmeni) values ('12345678', 'STARÝ')")).ok());
+    prompts.openFile = QDir(practice.programDir->archiveDir()).filePath(QStringLiteral("starsi.bak"));
+    ASSERT_TRUE(Backup::writeBackupFile(older.params(), prompts.openFile).ok());
+    practice.action("N53Obnova")->trigger();
+    for (int tick = 0; tick < 18; ++tick)
+        practice.window->restoreCountdownTick();
+    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Obnova dat byla provedena.")))
+        << prompts.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Byl proveden UpGrade dat na verzi 18.")));
+    ASSERT_TRUE(practice.db.isOpen());
+    EXPECT_EQ(practice.db.scalar(QStringLiteral("select Prijmeni from Lekari"))->toString(), QStringLiteral("STARÝ"));
+    EXPECT_EQ(practice.db.scalar(QStringLiteral("select VerDat from VerDat"))->toInt(), 18);
 }
