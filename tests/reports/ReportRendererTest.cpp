@@ -26,6 +26,8 @@ MemoryReportData fixture()
                          QString(), QVariant()},
                     });
     data.addDataset(QStringLiteral("Vykony"), {QStringLiteral("Vykon"), QStringLiteral("Pocet")});
+    data.addDataset(QStringLiteral("Cisla"), {QStringLiteral("Skoro0"), QStringLiteral("Text")},
+                    {{-0.001, QStringLiteral("abc")}});
     return data;
 }
 
@@ -69,6 +71,7 @@ const RenderCase renderCases[] = {
     {"GroupedNumber", "{{Pacienti.Body|# ##0}}", "1&nbsp;234&nbsp;567", nullptr},
     {"NumberFromText", "{{#each Pacienti}}{{Pacienti.Zaplaceno|#,##0.0}};{{Pacienti.Zaplaceno|0.00}};{{/each}}",
      "1&nbsp;234,5;1234,50;-7,3;-7,25;", nullptr},
+    {"RoundedToZeroHasNoSign", "{{Cisla.Skoro0|0.00}}", "0,00", nullptr},
     {"LeadingZeros", "{{#each Pacienti}}{{Pacienti.Novy|000}};{{/each}}", "001;000;", nullptr},
     {"Money", "{{#each Pacienti}}{{Pacienti.Zaplaceno|money}};{{/each}}", "1&nbsp;234,50;-7,25;", nullptr},
     {"Flag", "{{#each Pacienti}}{{Pacienti.Novy|A;N}}{{Pacienti.Pristi|ano;ne}} {{/each}}", "Aano Nne ", nullptr},
@@ -94,7 +97,8 @@ const RenderCase renderCases[] = {
     {"UnknownEachDataset", "{{#each Lekari}}{{/each}}", nullptr, "neznámá datová sada „Lekari“"},
     {"UnknownReportField", "{{Sestava.Strana}}", nullptr, "sestava nemá pole „Strana“"},
     {"ValueUnfitForFormat", "{{Param.Nazev|dd.mm.yyyy}}", nullptr, "{{Param.Nazev|dd.mm.yyyy}}: hodnota „Rehabilitace Hůrka“ není datum"},
-    {"TextUnderNumberFormat", "{{Param.Nazev|0.00}}", nullptr, "není číslo"},
+    {"TextUnderNumberFormat", "{{Cisla.Text|0.00}}", nullptr, "hodnota „abc“ není číslo"},
+    {"TextUnderMoneyFormat", "{{Cisla.Text|money}}", nullptr, "hodnota „abc“ není částka"},
     // Layout mistakes
     {"Unclosed", "<p>{{Param.Nazev</p>", nullptr, "řádek 1: značka „{{“ není uzavřena"},
     {"NotDatasetDotField", "{{Nazev}}", nullptr, "„{{Nazev}}“ není ve tvaru {{Sada.Pole}}"},

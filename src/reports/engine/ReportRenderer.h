@@ -24,8 +24,8 @@ public:
     Result<QString> renderHtml(const ReportTemplate& layout) const;
     Result<RenderedReport> render(const ReportTemplate& layout) const;
 
-    // The text one value shows with a format; exposed for layouts' tests. Fails when the value does not
-    // suit the format (text under a date format).
+    // The text a value shows with a format, before escaping. Fails when the value does not suit the
+    // format (text under a date format).
     static Result<QString> formatValue(const QVariant& value, const ValueFormat& format);
 
 private:
