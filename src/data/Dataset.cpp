@@ -1,0 +1,1532 @@
+#include "data/Dataset.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace velmora {
+
+using detail::Row;
+using detail::RowPtr;
+
+namespace {
+
+QString statementText(QString sql)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.left(sql.size() - 1).trimmed();
+    return sql;
+}
+
+QString paramName(const QString& name)
+{
+    return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+}
+
+// Every identifier put into SQL text must be a column the schema knows (the whitelist).
+const Schema::Column* anySchemaColumn(const QString& name)
+{
+    for (const Schema::Table& t : Schema::tables())
+        if (const Schema::Column* c = t.column(name))
+            return c;
+    return nullptr;
+}
+
+QString rtrimmed(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+QString keyPart(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QStringLiteral("\x01");
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return rtrimmed(v.toString());
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return v.toString();
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.isNull() || !a.isValid();
+    const bool bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an == bn;
+    return keyPart(a) == keyPart(b) && (a.typeId() != QMetaType::QString || a.toString() == b.toString());
+}
+
+Schema::Type typeFromDriver(const QSqlField& field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return Schema::Type::Int;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Schema::Type::Decimal;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return Schema::Type::DateTime;
+    case QMetaType::Bool:
+        return Schema::Type::Bit;
+    default:
+        return Schema::Type::Varchar;
+    }
+}
+
+QVariant fromDriver(const QVariant& raw, Schema::Type type)
+{
+    if (raw.isNull() || !raw.isValid())
+        return {};
+    switch (type) {
+    case Schema::Type::Int:
+    case Schema::Type::Identity:
+        return QVariant(raw.toLongLong());
+    case Schema::Type::Decimal:
+        return QVariant(raw.toDouble());
+    case Schema::Type::Bit:
+        if (raw.typeId() == QMetaType::QString)
+            return QVariant(raw.toString().trimmed() == QLatin1String("1") ||
+                            raw.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        return QVariant(raw.toBool());
+    case Schema::Type::DateTime: {
+        if (raw.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = raw.toDateTime();
+            return QVariant(QDateTime(dt.date(), dt.time()));
+        }
+        if (raw.typeId() == QMetaType::QDate)
+            return QVariant(QDateTime(raw.toDate(), QTime(0, 0)));
+        const Result<QVariant> parsed = Field::parseDate(raw.toString());
+        return parsed ? *parsed : QVariant();
+    }
+    case Schema::Type::Char:
+    case Schema::Type::Varchar:
+    case Schema::Type::Text:
+        return QVariant(raw.toString());
+    }
+    return raw;
+}
+
+QString likePattern(const QString& prefix)
+{
+    QString p;
+    for (const QChar c : prefix) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
+            p += QLatin1Char('!');
+        p += c;
+    }
+    return p + QLatin1Char('%');
+}
+
+const QString kNotOpen = QStringLiteral("Data nejsou otevřena.");
+
+} // namespace
+
+// --- Record -------------------------------------------------------------------------------------------
+
+QVariant Record::value(const QString& name) const
+{
+    const Field* f = m_dataset->field(name);
+    return f ? m_dataset->fieldValue(m_row, f) : QVariant();
+}
+
+// --- Dataset: statement and declarations ----------------------------------------------------------------
+
+Dataset::Dataset(Database& db, QObject* parent) : QObject(parent), m_db(db) {}
+
+Dataset::Dataset(Database& db, const QString& sql, QObject* parent) : QObject(parent), m_db(db), m_sql(sql) {}
+
+Dataset::~Dataset()
+{
+    if (m_master)
+        m_master->m_details.removeAll(QPointer<Dataset>(this));
+}
+
+void Dataset::setSql(const QString& sql, const SqlParams& params)
+{
+    if (isActive())
+        close();
+    m_sql = sql;
+    m_params.clear();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        m_params.insert(paramName(it.key()), it.value());
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(paramName(name), value);
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    return m_params.value(paramName(name));
+}
+
+Status Dataset::requery(const QString& sql, const SqlParams& params)
+{
+    const QVariantList key = currentKey();
+    const int row = m_recNo;
+    if (isEditing())
+        cancel();
+    setSql(sql, params);
+    return openNow(key, row);
+}
+
+Status Dataset::setUpdateTable(const QString& table)
+{
+    const Schema::Table* t = Schema::table(table);
+    if (!t)
+        return Status::failure(QStringLiteral("Neznámá tabulka %1.").arg(table));
+    m_table = t;
+    if (m_keyFields.isEmpty() || m_keysFromTable) {
+        m_keyFields = t->primaryKey;
+        m_keysFromTable = true;
+    }
+    return {};
+}
+
+QString Dataset::updateTable() const
+{
+    return m_table ? m_table->name : QString();
+}
+
+Status Dataset::setKeyFields(const QStringList& fields)
+{
+    QStringList names;
+    for (const QString& f : fields) {
+        const Schema::Column* c = m_table ? m_table->column(f) : nullptr;
+        if (!c)
+            c = anySchemaColumn(f);
+        if (!c)
+            return Status::failure(QStringLiteral("Neznámý sloupec klíče %1.").arg(f));
+        names << c->name;
+    }
+    m_keyFields = names;
+    m_keysFromTable = false;
+    return {};
+}
+
+void Dataset::setSourceTables(const QStringList& tables)
+{
+    m_sourceTables = tables;
+}
+
+void Dataset::setPageSize(int rows)
+{
+    m_pageSize = std::max(1, rows);
+    m_cacheLimit = std::max(m_cacheLimit, 2 * m_pageSize);
+}
+
+void Dataset::setCacheLimit(int rows)
+{
+    m_cacheLimit = std::max(rows, 2 * m_pageSize);
+}
+
+void Dataset::setMaster(Dataset* master, const std::vector<ParamLink>& links)
+{
+    if (m_master) {
+        disconnect(m_master, nullptr, this, nullptr);
+        m_master->m_details.removeAll(QPointer<Dataset>(this));
+    }
+    m_master = master;
+    m_links.clear();
+    for (const ParamLink& link : links)
+        m_links.emplace_back(paramName(link.first), link.second);
+    if (!master)
+        return;
+    master->m_details << QPointer<Dataset>(this);
+    connect(master, &Dataset::scrolled, this, &Dataset::masterChanged);
+    connect(master, &Dataset::closed, this, &Dataset::close);
+}
+
+void Dataset::masterChanged()
+{
+    if (!m_master || !m_master->isActive()) {
+        close();
+        return;
+    }
+    if (isEditing())
+        cancel();
+    resetStorage();
+    openNow({}, 0);
+}
+
+Field& Dataset::declare(const QString& column)
+{
+    for (const auto& f : m_declared)
+        if (f->kind() == Field::Kind::Data && f->name().compare(column, Qt::CaseInsensitive) == 0)
+            return *f;
+    const Schema::Column* c = m_table ? m_table->column(column) : nullptr;
+    for (const QString& t : m_sourceTables)
+        if (!c)
+            if (const Schema::Table* table = Schema::table(t))
+                c = table->column(column);
+    m_declared.push_back(std::make_unique<Field>(this, c ? c->name : column, Field::Kind::Data));
+    Field& f = *m_declared.back();
+    if (c) {
+        f.m_type = c->type;
+        f.m_size = c->size;
+        f.m_scale = c->scale;
+    }
+    return f;
+}
+
+Field& Dataset::addCalculated(const QString& name, Schema::Type type, int size, Field::CalcFn calc)
+{
+    m_declared.push_back(std::make_unique<Field>(this, name, Field::Kind::Calculated));
+    Field& f = *m_declared.back();
+    f.setType(type, size);
+    f.m_calc = std::move(calc);
+    if (isActive())
+        setupFields(QSqlRecord()); // re-index with the new slot
+    return f;
+}
+
+Field& Dataset::addLookup(const QString& name, Schema::Type type, int size, const QString& keyField,
+                          Field::LookupFn lookup)
+{
+    m_declared.push_back(std::make_unique<Field>(this, name, Field::Kind::Lookup));
+    Field& f = *m_declared.back();
+    f.setType(type, size);
+    f.m_lookupKey = keyField;
+    f.m_lookup = std::move(lookup);
+    if (isActive())
+        setupFields(QSqlRecord());
+    return f;
+}
+
+Field& Dataset::addLookup(const QString& name, const QString& keyField, Dataset* source, const QString& sourceKey,
+                          const QString& sourceResult)
+{
+    Schema::Type type = Schema::Type::Varchar;
+    int size = 0;
+    if (const Field* r = source->field(sourceResult)) {
+        type = r->type();
+        size = r->size();
+    } else if (const Schema::Column* c = anySchemaColumn(sourceResult)) {
+        type = c->type;
+        size = c->size;
+    }
+    if (!m_lookupSources.contains(QPointer<Dataset>(source))) {
+        m_lookupSources << QPointer<Dataset>(source);
+        // The source's rows changed: forget its map and every value derived from it.
+        auto forget = [this, source] {
+            const QString prefix = QString::number(quintptr(source), 16) + QLatin1Char('|');
+            for (auto it = m_lookupMaps.begin(); it != m_lookupMaps.end();)
+                it = it.key().startsWith(prefix) ? m_lookupMaps.erase(it) : std::next(it);
+            invalidateCalculated();
+        };
+        connect(source, &Dataset::opened, this, forget);
+        connect(source, &Dataset::closed, this, forget);
+        connect(source, &Dataset::posted, this, forget);
+        connect(source, &Dataset::removed, this, forget);
+    }
+    const QString mapId = QString::number(quintptr(source), 16) + QLatin1Char('|') + sourceKey + QLatin1Char('|') + sourceResult;
+    QPointer<Dataset> guarded(source);
+    return addLookup(name, type, size, keyField, [this, guarded, mapId, sourceKey, sourceResult](const QVariant& key) {
+        if (!guarded || !guarded->isActive())
+            return QVariant();
+        auto it = m_lookupMaps.find(mapId);
+        if (it == m_lookupMaps.end()) {
+            QHash<QString, QVariant> map;
+            const Field* k = guarded->field(sourceKey);
+            const Field* r = guarded->field(sourceResult);
+            if (k && r)
+                for (int i = 0, n = guarded->recordCount(); i < n; ++i) {
+                    const QString text = keyPart(guarded->valueAt(i, k));
+                    if (!map.contains(text))
+                        map.insert(text, guarded->valueAt(i, r));
+                }
+            it = m_lookupMaps.insert(mapId, map);
+        }
+        return it->value(keyPart(key));
+    });
+}
+
+Field* Dataset::field(const QString& name) const
+{
+    for (Field* f : m_ordered)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    for (const auto& f : m_declared)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Status Dataset::setupFields(const QSqlRecord& record)
+{
+    const bool fromStatement = !record.isEmpty();
+    QList<Field*> ordered;
+    if (fromStatement) {
+        for (const auto& f : m_declared)
+            if (f->kind() == Field::Kind::Data)
+                f->m_index = -1;
+        m_columnCount = record.count();
+        m_columnFields = QVector<Field*>(m_columnCount, nullptr);
+        for (int c = 0; c < m_columnCount; ++c) {
+            const QString raw = record.fieldName(c);
+            // The schema's spelling (PostgreSQL reports names in lower case) and type.
+            const Schema::Column* column = m_table ? m_table->column(raw) : nullptr;
+            for (const QString& t : m_sourceTables)
+                if (!column)
+                    if (const Schema::Table* table = Schema::table(t))
+                        column = table->column(raw);
+            if (!column)
+                column = anySchemaColumn(raw);
+            const QString name = column ? column->name : raw;
+
+            Field* f = nullptr;
+            for (const auto& d : m_declared)
+                if (d->kind() == Field::Kind::Data && d->m_index < 0 && d->name().compare(name, Qt::CaseInsensitive) == 0) {
+                    f = d.get();
+                    break;
+                }
+            if (!f) {
+                QString unique = name;
+                for (int n = 1; field(unique) && field(unique)->m_index >= 0; ++n)
+                    unique = name + QLatin1Char('_') + QString::number(n);
+                m_declared.push_back(std::make_unique<Field>(this, unique, Field::Kind::Data));
+                f = m_declared.back().get();
+            }
+            f->m_index = c;
+            if (!f->m_typeDeclared) {
+                if (column) {
+                    f->m_type = column->type;
+                    f->m_size = column->size;
+                    f->m_scale = column->scale;
+                } else {
+                    f->m_type = typeFromDriver(record.field(c));
+                }
+            }
+            f->m_inUpdateTable = m_table && m_table->column(f->name()) != nullptr;
+            m_columnFields[c] = f;
+            ordered << f;
+        }
+    } else {
+        for (Field* f : std::as_const(m_ordered))
+            if (f->isData())
+                ordered << f;
+    }
+    m_calcCount = 0;
+    for (const auto& f : m_declared)
+        if (f->kind() != Field::Kind::Data) {
+            f->m_index = m_calcCount++;
+            ordered << f.get();
+        }
+    m_ordered = ordered;
+
+    if (fromStatement) {
+        m_keyColumns.clear();
+        for (const QString& k : std::as_const(m_keyFields)) {
+            const int c = record.indexOf(k) >= 0 ? record.indexOf(k) : record.indexOf(k.toLower());
+            if (c < 0) {
+                m_keyColumns.clear();
+                return Status::failure(QStringLiteral("Příkaz nevrací klíč %1.").arg(k));
+            }
+            m_keyColumns << c;
+        }
+    }
+    return {};
+}
+
+// --- Dataset: reading ----------------------------------------------------------------------------------
+
+QString Dataset::wrapped() const
+{
+    return QLatin1Char('(') + statementText(m_sql) + QStringLiteral(") q");
+}
+
+QString Dataset::keyColumns(const QString& alias) const
+{
+    QStringList cols;
+    for (const QString& k : m_keyFields)
+        cols << alias + QLatin1Char('.') + k;
+    return cols.join(QLatin1Char(','));
+}
+
+QString Dataset::keyText(const QVariant& key) const
+{
+    if (key.typeId() == QMetaType::QVariantList) {
+        QStringList parts;
+        for (const QVariant& v : key.toList())
+            parts << keyPart(v);
+        return parts.join(QChar(0x1f));
+    }
+    return keyPart(key);
+}
+
+QVariant Dataset::keyOf(const Row& row) const
+{
+    if (m_keyColumns.isEmpty())
+        return {};
+    if (m_keyColumns.size() == 1)
+        return row.original.value(m_keyColumns.first());
+    QVariantList parts;
+    for (int c : m_keyColumns)
+        parts << row.original.value(c);
+    return QVariant(parts);
+}
+
+int Dataset::positionOfKey(const QVariant& key) const
+{
+    if (m_keyColumns.isEmpty() && !m_keyed)
+        return -1;
+    if (!m_keyPositionsValid) {
+        m_keyPositions.clear();
+        if (m_keyed) {
+            m_keyPositions.reserve(qsizetype(m_keys.size()));
+            for (int i = int(m_keys.size()) - 1; i >= 0; --i)
+                m_keyPositions.insert(keyText(m_keys[size_t(i)]), i);
+        } else {
+            for (int i = int(m_rows.size()) - 1; i >= 0; --i)
+                m_keyPositions.insert(keyText(keyOf(*m_rows[size_t(i)])), i);
+        }
+        m_keyPositionsValid = true;
+    }
+    return m_keyPositions.value(keyText(key), -1);
+}
+
+void Dataset::resetStorage()
+{
+    m_keys.clear();
+    m_rows.clear();
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_keyPositions.clear();
+    m_keyPositionsValid = false;
+    m_lookupMaps.clear();
+    m_current.reset();
+    m_buffer.reset();
+    m_recNo = -1;
+    m_keyed = false;
+}
+
+void Dataset::resetCache()
+{
+    m_cache.clear();
+    m_cacheOrder.clear();
+}
+
+void Dataset::cacheRow(const QString& key, const RowPtr& row) const
+{
+    if (!m_cache.contains(key))
+        m_cacheOrder.push_back(key);
+    m_cache.insert(key, row);
+    while (qsizetype(m_cacheOrder.size()) > m_cacheLimit) {
+        m_cache.remove(m_cacheOrder.front());
+        m_cacheOrder.pop_front();
+    }
+}
+
+RowPtr Dataset::convertRow(const QSqlQuery& query) const
+{
+    auto row = std::make_shared<Row>();
+    row->values.resize(m_columnCount);
+    row->original.resize(m_columnCount);
+    for (int c = 0; c < m_columnCount; ++c) {
+        const QVariant raw = query.value(c);
+        row->original[c] = raw;
+        row->values[c] = fromDriver(raw, m_columnFields[c] ? m_columnFields[c]->type() : Schema::Type::Varchar);
+    }
+    return row;
+}
+
+Result<std::vector<RowPtr>> Dataset::fetchRows(const std::vector<QVariant>& keys)
+{
+    SqlParams params = m_params;
+    QStringList alternatives;
+    int n = 0;
+    for (const QVariant& key : keys) {
+        if (m_keyFields.size() == 1) {
+            const QString p = QStringLiteral(":vm_k%1").arg(n++);
+            alternatives << p;
+            params.insert(p, bindValue(key));
+        } else {
+            const QVariantList parts = key.toList();
+            QStringList conj;
+            for (int i = 0; i < m_keyFields.size(); ++i) {
+                const QString p = QStringLiteral(":vm_k%1").arg(n++);
+                conj << QStringLiteral("q.%1=%2").arg(m_keyFields[i], p);
+                params.insert(p, bindValue(parts.value(i)));
+            }
+            alternatives << QLatin1Char('(') + conj.join(QStringLiteral(" and ")) + QLatin1Char(')');
+        }
+    }
+    QString where;
+    if (keys.empty())
+        where = QStringLiteral("1=0");
+    else if (m_keyFields.size() == 1)
+        where = QStringLiteral("q.%1 in (%2)").arg(m_keyFields.first(), alternatives.join(QLatin1Char(',')));
+    else
+        where = alternatives.join(QStringLiteral(" or "));
+
+    QHash<QString, RowPtr> found;
+    {
+        auto q = m_db.query(QStringLiteral("select * from ") + wrapped() + QStringLiteral(" where ") + where, params);
+        if (!q)
+            return q.status();
+        if (m_columnCount == 0 || m_columnFields.isEmpty()) {
+            if (Status s = setupFields(q->record()); !s)
+                return s;
+        }
+        while (q->next()) {
+            RowPtr row = convertRow(*q);
+            found.insert(keyText(keyOf(*row)), row);
+        }
+    }
+    std::vector<RowPtr> rows;
+    rows.reserve(keys.size());
+    for (const QVariant& key : keys) {
+        RowPtr row = found.value(keyText(key));
+        if (!row) {
+            row = std::make_shared<Row>();
+            row->values.resize(m_columnCount);
+            row->original.resize(m_columnCount);
+            row->missing = true;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+RowPtr Dataset::rowAt(int row) const
+{
+    if (row < 0)
+        return {};
+    const int count = recordCount();
+    if (row >= count)
+        return (m_state == State::Insert && row == count) ? m_buffer : RowPtr();
+    if (m_state == State::Edit && row == m_recNo)
+        return m_buffer;
+    if (!m_keyed)
+        return m_rows[size_t(row)];
+    const QString key = keyText(m_keys[size_t(row)]);
+    if (RowPtr cached = m_cache.value(key))
+        return cached;
+    if (row == m_recNo && m_current && !m_current->missing && keyText(keyOf(*m_current)) == key)
+        return m_current; // under the cursor, though pushed out of the cache
+    // Read the whole page around the row.
+    const int start = row / m_pageSize * m_pageSize;
+    const int end = std::min(count, start + m_pageSize);
+    std::vector<QVariant> keys;
+    for (int i = start; i < end; ++i)
+        if (!m_cache.contains(keyText(m_keys[size_t(i)])))
+            keys.push_back(m_keys[size_t(i)]);
+    auto self = const_cast<Dataset*>(this);
+    auto fetched = self->fetchRows(keys);
+    if (!fetched) {
+        auto empty = std::make_shared<Row>();
+        empty->values.resize(m_columnCount);
+        empty->original.resize(m_columnCount);
+        empty->missing = true;
+        return empty;
+    }
+    RowPtr result;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QString k = keyText(keys[i]);
+        cacheRow(k, (*fetched)[i]);
+        if (k == key)
+            result = (*fetched)[i];
+    }
+    return result;
+}
+
+RowPtr Dataset::currentRow() const
+{
+    if (isEditing())
+        return m_buffer;
+    return m_current;
+}
+
+int Dataset::recordCount() const
+{
+    return m_keyed ? int(m_keys.size()) : int(m_rows.size());
+}
+
+QVariant Dataset::calculated(const RowPtr& row, const Field* f) const
+{
+    if (row->calc.size() < m_calcCount) {
+        row->calc.resize(m_calcCount);
+        row->calcState.resize(m_calcCount);
+    }
+    const int slot = f->m_index;
+    if (slot < 0 || slot >= m_calcCount)
+        return {};
+    if (row->calcState[slot] == 2)
+        return row->calc[slot];
+    if (row->calcState[slot] == 1) // a calculation that needs itself
+        return {};
+    row->calcState[slot] = 1;
+    QVariant v;
+    if (f->kind() == Field::Kind::Calculated) {
+        if (f->m_calc)
+            v = f->m_calc(Record(this, row));
+    } else if (f->m_lookup) {
+        const Field* key = field(f->m_lookupKey);
+        v = f->m_lookup(key ? fieldValue(row, key) : QVariant());
+    }
+    if (f->isText() && f->size() > 0 && v.typeId() == QMetaType::QString)
+        v = v.toString().left(f->size());
+    row->calc[slot] = v;
+    row->calcState[slot] = 2;
+    return v;
+}
+
+QVariant Dataset::fieldValue(const RowPtr& row, const Field* f) const
+{
+    if (!row || !f)
+        return {};
+    if (f->isData())
+        return f->m_index >= 0 ? row->values.value(f->m_index) : QVariant();
+    return calculated(row, f);
+}
+
+QVariant Dataset::value(const QString& name) const
+{
+    const Field* f = field(name);
+    return f ? fieldValue(currentRow(), f) : QVariant();
+}
+
+Status Dataset::setValue(const QString& name, const QVariant& value)
+{
+    Field* f = field(name);
+    if (!f)
+        return Status::failure(QStringLiteral("Neznámý údaj %1.").arg(name));
+    return f->setValue(value);
+}
+
+Record Dataset::record(int row) const
+{
+    return Record(this, rowAt(row));
+}
+
+Record Dataset::current() const
+{
+    return Record(this, currentRow());
+}
+
+QVariant Dataset::valueAt(int row, const Field* f) const
+{
+    return fieldValue(row == m_recNo ? currentRow() : rowAt(row), f);
+}
+
+QString Dataset::displayText(int row, const Field* f) const
+{
+    return f ? f->format(valueAt(row, f)) : QString();
+}
+
+void Dataset::invalidateCalculated()
+{
+    auto reset = [](const RowPtr& row) {
+        if (row)
+            std::fill(row->calcState.begin(), row->calcState.end(), quint8(0));
+    };
+    for (const RowPtr& row : m_rows)
+        reset(row);
+    for (const RowPtr& row : std::as_const(m_cache))
+        reset(row);
+    reset(m_current);
+    reset(m_buffer);
+    if (isActive())
+        emit rowChanged(-1);
+}
+
+QVariant Dataset::bindValue(const QVariant& value) const
+{
+    // Timestamps travel as plain text: the server stores them as given, with no time zone shift.
+    if (m_db.engine() == Engine::PostgreSQL && !value.isNull()) {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(Qt::ISODate);
+    }
+    return value;
+}
+
+QVariant Dataset::writeValue(const Field* f, const QVariant& value) const
+{
+    const Result<QVariant> v = f->coerce(value); // pads fixed-width codes
+    return bindValue(v ? *v : value);
+}
+
+// --- Dataset: lifecycle -----------------------------------------------------------------------------
+
+Status Dataset::open()
+{
+    if (isActive())
+        return {};
+    return openNow({}, 0);
+}
+
+Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
+{
+    if (statementText(m_sql).isEmpty())
+        return Status::failure(QStringLiteral("Není zadán příkaz pro načtení dat."));
+    if (m_master) {
+        if (!m_master->isActive())
+            return Status::failure(kNotOpen);
+        for (const ParamLink& link : m_links)
+            m_params.insert(link.first, m_master->value(link.second));
+    }
+    const bool wasActive = isActive();
+    resetStorage();
+    m_columnCount = 0;
+    m_columnFields.clear();
+
+    if (!m_keyFields.isEmpty()) {
+        auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) + QStringLiteral(" from ") +
+                                wrapped(),
+                            m_params);
+        if (q) {
+            const int parts = int(m_keyFields.size());
+            m_keyed = true;
+            while (q->next()) {
+                if (parts == 1) {
+                    m_keys.push_back(q->value(0));
+                } else {
+                    QVariantList key;
+                    for (int i = 0; i < parts; ++i)
+                        key << q->value(i);
+                    m_keys.emplace_back(key);
+                }
+            }
+        }
+        if (m_keyed) {
+            std::vector<QVariant> firstPage(m_keys.begin(), m_keys.begin() + std::min<size_t>(m_keys.size(), size_t(m_pageSize)));
+            auto rows = fetchRows(firstPage);
+            if (rows) {
+                for (size_t i = 0; i < firstPage.size(); ++i)
+                    cacheRow(keyText(firstPage[i]), (*rows)[i]);
+            } else {
+                // The statement does not return its key: read it whole instead.
+                resetStorage();
+                m_columnCount = 0;
+                m_columnFields.clear();
+            }
+        }
+    }
+    if (!m_keyed) {
+        auto q = m_db.query(statementText(m_sql), m_params);
+        if (!q) {
+            m_state = State::Inactive;
+            if (wasActive) {
+                emit rowsReset();
+                emit stateChanged(m_state);
+                emit closed();
+            }
+            return q.status();
+        }
+        setupFields(q->record());
+        while (q->next())
+            m_rows.push_back(convertRow(*q));
+    }
+
+    m_state = State::Browse;
+    const int count = recordCount();
+    m_recNo = count > 0 ? 0 : -1;
+    if (count > 0 && (!returnTo.isEmpty() || fallbackRow > 0)) {
+        const int pos = returnTo.isEmpty() ? -1 : positionOfKey(returnTo.size() == 1 ? returnTo.first() : QVariant(returnTo));
+        m_recNo = pos >= 0 ? pos : std::clamp(fallbackRow, 0, count - 1);
+    }
+    m_current = rowAt(m_recNo);
+    emit rowsReset();
+    if (!wasActive)
+        emit stateChanged(m_state);
+    emit opened();
+    emit scrolled();
+    return {};
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    if (isEditing()) {
+        m_buffer.reset();
+        m_state = State::Browse;
+    }
+    resetStorage();
+    m_state = State::Inactive;
+    emit rowsReset();
+    emit stateChanged(m_state);
+    emit closed();
+    emit scrolled();
+}
+
+Status Dataset::refresh()
+{
+    if (!isActive())
+        return open();
+    if (Status s = settle(); !s)
+        return s;
+    return openNow(currentKey(), m_recNo);
+}
+
+// --- Dataset: navigation --------------------------------------------------------------------------------
+
+Status Dataset::settle()
+{
+    for (const QPointer<Dataset>& d : std::as_const(m_details))
+        if (d)
+            if (Status s = d->settle(); !s)
+                return s;
+    if (isEditing())
+        return post();
+    return {};
+}
+
+bool Dataset::moveNow(int row)
+{
+    if (row == m_recNo && m_state == State::Browse)
+        return true;
+    m_current = rowAt(row);
+    m_recNo = row;
+    emit scrolled();
+    return true;
+}
+
+bool Dataset::moveTo(int row)
+{
+    if (!isActive())
+        return false;
+    if (!settle())
+        return false;
+    const int count = recordCount();
+    if (count == 0)
+        return false;
+    return moveNow(std::clamp(row, 0, count - 1));
+}
+
+bool Dataset::first()
+{
+    return moveTo(0);
+}
+
+bool Dataset::last()
+{
+    return moveTo(recordCount() - 1);
+}
+
+bool Dataset::next()
+{
+    if (!isActive() || m_recNo >= recordCount() - 1)
+        return false;
+    return moveTo(m_recNo + 1);
+}
+
+bool Dataset::prior()
+{
+    if (!isActive() || m_recNo <= 0)
+        return false;
+    return moveTo(m_recNo - 1);
+}
+
+QVariantList Dataset::currentKey() const
+{
+    if (!isActive() || m_state == State::Insert || !m_current || m_keyColumns.isEmpty())
+        return {};
+    QVariantList key;
+    for (int c : m_keyColumns)
+        key << m_current->original.value(c);
+    return key;
+}
+
+bool Dataset::locateKey(const QVariantList& key)
+{
+    if (!isActive() || key.isEmpty())
+        return false;
+    const int pos = positionOfKey(key.size() == 1 ? key.first() : QVariant(key));
+    return pos >= 0 && moveTo(pos);
+}
+
+bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)>& match, const QString& sqlCondition,
+                       const SqlParams& sqlParams)
+{
+    if (!isActive() || !f)
+        return false;
+    const bool columnOfSchema = f->isData() && f->m_index >= 0 && anySchemaColumn(f->name());
+    if (m_keyed && columnOfSchema && !sqlCondition.isEmpty()) {
+        // Let the server find the candidates; the first of them in the present order wins.
+        SqlParams params = m_params;
+        for (auto it = sqlParams.cbegin(); it != sqlParams.cend(); ++it)
+            params.insert(it.key(), it.value());
+        auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) + QStringLiteral(" from ") +
+                                wrapped() + QStringLiteral(" where ") + sqlCondition,
+                            params);
+        if (q) {
+            std::vector<QVariant> candidates;
+            while (q->next()) {
+                if (m_keyFields.size() == 1) {
+                    candidates.push_back(q->value(0));
+                } else {
+                    QVariantList key;
+                    for (int i = 0; i < m_keyFields.size(); ++i)
+                        key << q->value(i);
+                    candidates.emplace_back(key);
+                }
+            }
+            int best = -1;
+            for (const QVariant& key : candidates) {
+                const int pos = positionOfKey(key);
+                if (pos >= 0 && (best < 0 || pos < best))
+                    best = pos;
+            }
+            return best >= 0 && moveTo(best);
+        }
+    }
+    for (int i = 0, n = recordCount(); i < n; ++i)
+        if (match(valueAt(i, f)))
+            return moveTo(i);
+    return false;
+}
+
+bool Dataset::locate(const QString& name, const QString& prefix)
+{
+    const Field* f = field(name);
+    if (!f || prefix.isEmpty())
+        return false;
+    QString condition;
+    if (f->isText() || f->type() == Schema::Type::Int || f->type() == Schema::Type::Identity) {
+        const QString column = QStringLiteral("q.") + f->name();
+        const QString text = f->isText() ? column : QStringLiteral("cast(%1 as varchar(40))").arg(column);
+        // SQLite's LIKE is replaced by one that ignores the case of Czech letters.
+        condition = m_db.engine() == Engine::PostgreSQL ? text + QStringLiteral(" ilike :vm_p escape '!'")
+                                                         : text + QStringLiteral(" like :vm_p escape '!'");
+    }
+    return locateBy(
+        f,
+        [f, prefix](const QVariant& v) {
+            const QString text = f->isText() ? v.toString() : f->format(v);
+            return text.startsWith(prefix, Qt::CaseInsensitive);
+        },
+        condition, {{QStringLiteral(":vm_p"), likePattern(prefix)}});
+}
+
+bool Dataset::locateValue(const QString& name, const QVariant& value)
+{
+    const Field* f = field(name);
+    if (!f)
+        return false;
+    const Result<QVariant> wanted = f->coerce(value);
+    if (!wanted)
+        return false;
+    QString condition;
+    if (!wanted->isNull())
+        condition = QStringLiteral("q.%1=:vm_v").arg(f->name());
+    return locateBy(
+        f, [&wanted](const QVariant& v) { return keyPart(v) == keyPart(*wanted); }, condition,
+        {{QStringLiteral(":vm_v"), bindValue(*wanted)}});
+}
+
+// --- Dataset: editing -----------------------------------------------------------------------------------
+
+void Dataset::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void Dataset::tell(const QString& text, MessageKind kind) const
+{
+    if (!text.isEmpty())
+        velmora::tell(m_message, text, kind);
+}
+
+bool Dataset::isModified() const
+{
+    return isEditing() && std::any_of(m_changed.cbegin(), m_changed.cend(), [](bool c) { return c; });
+}
+
+Status Dataset::edit()
+{
+    if (!isActive())
+        return Status::failure(kNotOpen);
+    if (isEditing())
+        return {};
+    if (!canModify())
+        return Status::failure(QStringLiteral("Tato data nelze měnit."));
+    if (recordCount() == 0)
+        return insert();
+    if (m_beforeEdit)
+        if (Status s = m_beforeEdit(*this); !s) {
+            tell(s.message());
+            return s;
+        }
+    if (!m_current || m_current->missing)
+        return Status::failure(defaultConflictMessage());
+    m_buffer = std::make_shared<Row>(*m_current);
+    m_changed = QVector<bool>(m_columnCount, false);
+    setState(State::Edit);
+    emit edited();
+    emit rowChanged(m_recNo);
+    return {};
+}
+
+Status Dataset::insert()
+{
+    if (!isActive())
+        return Status::failure(kNotOpen);
+    if (!canModify())
+        return Status::failure(QStringLiteral("Tato data nelze měnit."));
+    if (Status s = settle(); !s)
+        return s;
+    if (m_beforeInsert)
+        if (Status s = m_beforeInsert(*this); !s) {
+            tell(s.message());
+            return s;
+        }
+    m_recNoBeforeInsert = m_recNo;
+    m_buffer = std::make_shared<Row>();
+    m_buffer->values.resize(m_columnCount);
+    m_buffer->original.resize(m_columnCount);
+    m_changed = QVector<bool>(m_columnCount, false);
+    m_recNo = recordCount();
+    setState(State::Insert);
+    emit rowsReset();
+    emit newRecord();
+    emit inserted();
+    emit scrolled();
+    return {};
+}
+
+Status Dataset::assign(Field* f, const QVariant& value)
+{
+    if (!isActive())
+        return Status::failure(kNotOpen);
+    if (!isEditing())
+        return Status::failure(QStringLiteral("Záznam není otevřen pro úpravy."));
+    if (!f->isData() || f->m_index < 0 || f->isReadOnly())
+        return Status::failure(QStringLiteral("Údaj „%1“ nelze měnit.").arg(f->label()));
+    Result<QVariant> v = f->coerce(value);
+    if (!v)
+        return v.status();
+    v = f->coerce(f->normalized(*v));
+    if (!v)
+        return v.status();
+    const int c = f->m_index;
+    if (m_state == State::Insert) {
+        m_changed[c] = true;
+    } else {
+        m_changed[c] = !sameValue(*v, m_current->values.value(c));
+    }
+    const bool differs = !sameValue(*v, m_buffer->values[c]);
+    m_buffer->values[c] = *v;
+    if (!differs)
+        return {};
+    if (m_autoCalc)
+        std::fill(m_buffer->calcState.begin(), m_buffer->calcState.end(), quint8(0));
+    emit fieldChanged(f);
+    emit rowChanged(m_recNo);
+    return {};
+}
+
+void Dataset::addPendingInput(QObject* owner, std::function<Status()> flush)
+{
+    m_pending.emplace_back(QPointer<QObject>(owner), std::move(flush));
+}
+
+Status Dataset::flushPending()
+{
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.first.isNull(); }),
+                    m_pending.end());
+    const auto pending = m_pending;
+    for (const auto& [owner, flush] : pending)
+        if (owner)
+            if (Status s = flush(); !s)
+                return s;
+    return {};
+}
+
+Status Dataset::checkRequired()
+{
+    for (const Field* f : std::as_const(m_ordered)) {
+        if (!f->isData() || f->m_index < 0 || !f->isRequired())
+            continue;
+        const QVariant v = m_buffer->values.value(f->m_index);
+        if (v.isNull() || (f->isText() && v.toString().trimmed().isEmpty()))
+            return Status::failure(QStringLiteral("Údaj „%1“ musí být vyplněn.").arg(f->label()));
+    }
+    return {};
+}
+
+QString Dataset::rowCondition(const Row& row, const QList<const Field*>& compared, SqlParams& params,
+                              int& counter) const
+{
+    QStringList parts;
+    for (const Field* f : compared) {
+        const QVariant original = row.original.value(f->m_index);
+        if (original.isNull() || !original.isValid()) {
+            parts << f->name() + QStringLiteral(" is null");
+        } else {
+            const QString p = QStringLiteral(":vm_o%1").arg(counter++);
+            parts << f->name() + QLatin1Char('=') + p;
+            // Values read back from the server compare as read; fixed-width codes padded.
+            params.insert(p, f->isFixedWidth() ? writeValue(f, original) : bindValue(original));
+        }
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+QString Dataset::defaultPostMessage(SqlErrorKind kind)
+{
+    switch (kind) {
+    case SqlErrorKind::DuplicateKey:
+        return QStringLiteral("Záznam s tímto klíčem již existuje.");
+    case SqlErrorKind::MissingKey:
+        return QStringLiteral("Není vyplněn povinný údaj.");
+    case SqlErrorKind::ForeignKey:
+        return QStringLiteral("Záznam odkazuje na údaj, který v číselníku není.");
+    case SqlErrorKind::ValueTooLong:
+        return QStringLiteral("Některý údaj je delší, než databáze dovoluje.");
+    case SqlErrorKind::Busy:
+        return QStringLiteral("Záznam právě upravuje jiný uživatel. Zkuste to znovu.");
+    case SqlErrorKind::Timeout:
+        return QStringLiteral("Databáze neodpověděla včas. Zkuste to znovu.");
+    case SqlErrorKind::Other:
+        break;
+    }
+    return QStringLiteral("Záznam nelze uložit.");
+}
+
+QString Dataset::defaultDeleteMessage(SqlErrorKind kind)
+{
+    switch (kind) {
+    case SqlErrorKind::ForeignKey:
+        return QStringLiteral("Záznam je použit v jiných datech. Nelze smazat!");
+    case SqlErrorKind::Busy:
+        return QStringLiteral("Záznam právě upravuje jiný uživatel. Zkuste to znovu.");
+    case SqlErrorKind::Timeout:
+        return QStringLiteral("Databáze neodpověděla včas. Zkuste to znovu.");
+    default:
+        break;
+    }
+    return QStringLiteral("Záznam nelze smazat.");
+}
+
+QString Dataset::defaultConflictMessage()
+{
+    return QStringLiteral("Záznam mezitím změnil jiný uživatel. Načtěte data znovu (Refresh).");
+}
+
+Status Dataset::refuse(bool deleting, bool conflict)
+{
+    WriteError error;
+    error.conflict = conflict;
+    if (!conflict) {
+        error.kind = m_db.lastErrorKind();
+        error.serverText = m_db.lastError().text();
+    }
+    const QHash<int, QString>& byKind = deleting ? m_deleteByKind : m_postByKind;
+    const QString& all = deleting ? m_deleteAll : m_postAll;
+    if (conflict)
+        error.message = !m_conflict.isEmpty() ? m_conflict : !all.isEmpty() ? all : defaultConflictMessage();
+    else if (byKind.contains(int(error.kind)))
+        error.message = byKind.value(int(error.kind));
+    else
+        error.message = !all.isEmpty() ? all : deleting ? defaultDeleteMessage(error.kind) : defaultPostMessage(error.kind);
+    tell(error.message, MessageKind::Error);
+    if (deleting)
+        emit deleteFailed(error);
+    else
+        emit postFailed(error);
+    return Status::failure(error.message);
+}
+
+Status Dataset::writeInsert(QVariant& newKey)
+{
+    QStringList columns;
+    QStringList values;
+    SqlParams params;
+    const Schema::Column* identity = nullptr;
+    for (const Schema::Column& c : m_table->columns)
+        if (c.type == Schema::Type::Identity && c.existsAt(Schema::kCurrentVersion))
+            identity = &c;
+    bool identityWritten = false;
+    for (const Field* f : std::as_const(m_ordered)) {
+        if (!f->isData() || f->m_index < 0 || !f->m_inUpdateTable || !m_changed.value(f->m_index))
+            continue;
+        const QVariant v = m_buffer->values[f->m_index];
+        if (f->type() == Schema::Type::Identity) {
+            if (v.isNull())
+                continue;
+            identityWritten = true;
+        }
+        const QString p = QStringLiteral(":vm_v%1").arg(values.size());
+        columns << f->name();
+        values << p;
+        params.insert(p, writeValue(f, v));
+    }
+    QString sql = columns.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table->name)
+                                    : QStringLiteral("insert into %1 (%2) values (%3)")
+                                          .arg(m_table->name, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    QVariant id;
+    if (identity && !identityWritten) {
+        if (m_db.engine() == Engine::PostgreSQL) {
+            auto q = m_db.query(sql + QStringLiteral(" returning ") + identity->name, params);
+            if (!q)
+                return refuse(false, false);
+            while (q->next())
+                id = q->value(0);
+        } else {
+            auto r = m_db.exec(sql, params);
+            if (!r)
+                return refuse(false, false);
+            id = m_db.scalar(QStringLiteral("select last_insert_rowid()")).valueOr(QVariant());
+        }
+    } else {
+        auto r = m_db.exec(sql, params);
+        if (!r)
+            return refuse(false, false);
+    }
+    // What was written is what the row now holds (fixed-width codes padded).
+    for (const Field* f : std::as_const(m_ordered))
+        if (f->isData() && f->m_index >= 0) {
+            QVariant v = m_buffer->values[f->m_index];
+            if (identity && f->name() == identity->name && !id.isNull())
+                v = QVariant(id.toLongLong());
+            const Result<QVariant> coerced = f->coerce(v);
+            m_buffer->values[f->m_index] = coerced ? *coerced : v;
+            m_buffer->original[f->m_index] = m_buffer->values[f->m_index];
+        }
+    newKey = keyOf(*m_buffer);
+    return {};
+}
+
+Status Dataset::writeUpdate()
+{
+    QStringList assignments;
+    SqlParams params;
+    QList<const Field*> compared;
+    for (const QString& k : std::as_const(m_keyFields))
+        if (const Field* f = field(k); f && f->isData() && f->m_index >= 0)
+            compared << f;
+    const bool byKey = !m_keyFields.isEmpty() && compared.size() == m_keyFields.size();
+    if (!byKey)
+        compared.clear();
+    for (const Field* f : std::as_const(m_ordered)) {
+        if (!f->isData() || f->m_index < 0 || !f->m_inUpdateTable)
+            continue;
+        if (m_changed.value(f->m_index)) {
+            const QString p = QStringLiteral(":vm_v%1").arg(assignments.size());
+            assignments << f->name() + QLatin1Char('=') + p;
+            params.insert(p, writeValue(f, m_buffer->values[f->m_index]));
+        }
+        // Without a key every column read identifies the row; with one, the changed columns must
+        // still hold what was read.
+        if ((!byKey || m_changed.value(f->m_index)) && !compared.contains(f))
+            compared << f;
+    }
+    if (assignments.isEmpty())
+        return {};
+    int counter = 0;
+    const QString condition = rowCondition(*m_current, compared, params, counter);
+    QString sql = QStringLiteral("update %1 set %2 where ").arg(m_table->name, assignments.join(QLatin1Char(',')));
+    if (byKey)
+        sql += condition;
+    else
+        sql += m_db.engine() == Engine::PostgreSQL
+                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)").arg(m_table->name, condition)
+                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)").arg(m_table->name, condition);
+    auto r = m_db.exec(sql, params);
+    if (!r)
+        return refuse(false, false);
+    if (*r == 0)
+        return refuse(false, true);
+    for (const Field* f : std::as_const(m_ordered))
+        if (f->isData() && f->m_index >= 0 && m_changed.value(f->m_index))
+            m_buffer->original[f->m_index] = m_buffer->values[f->m_index];
+    return {};
+}
+
+Status Dataset::post()
+{
+    if (!isEditing())
+        return {};
+    if (m_posting)
+        return Status::failure(QStringLiteral("Záznam se právě ukládá."));
+    struct Guard
+    {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(m_posting);
+
+    if (Status s = flushPending(); !s) {
+        tell(s.message());
+        return s;
+    }
+    if (m_beforePost)
+        if (Status s = m_beforePost(*this); !s) {
+            tell(s.message());
+            return s;
+        }
+    if (Status s = checkRequired(); !s) {
+        tell(s.message());
+        return s;
+    }
+    const bool inserting = m_state == State::Insert;
+    const QVariantList oldKey = currentKey();
+    QVariant newKey;
+    if (inserting) {
+        if (Status s = writeInsert(newKey); !s)
+            return s;
+    } else {
+        if (!isModified()) {
+            m_buffer.reset();
+            setState(State::Browse);
+            emit rowChanged(m_recNo);
+            emit posted();
+            return {};
+        }
+        if (Status s = writeUpdate(); !s)
+            return s;
+        newKey = keyOf(*m_buffer);
+    }
+
+    // Read the row back as the server keeps it (defaults, padding, computed columns).
+    RowPtr row = m_buffer;
+    row->calcState.fill(0);
+    if (m_keyed && !newKey.isNull()) {
+        auto fresh = fetchRows({newKey});
+        if (fresh && !fresh->front()->missing)
+            row = fresh->front();
+    }
+    if (m_keyed) {
+        if (inserting)
+            m_keys.push_back(newKey);
+        else
+            m_keys[size_t(m_recNo)] = newKey;
+        cacheRow(keyText(newKey), row);
+    } else if (inserting) {
+        m_rows.push_back(row);
+    } else {
+        m_rows[size_t(m_recNo)] = row;
+    }
+    m_keyPositionsValid = false;
+    m_recNo = inserting ? recordCount() - 1 : m_recNo;
+    m_current = row;
+    m_buffer.reset();
+    setState(State::Browse);
+    emit rowChanged(m_recNo);
+    emit posted();
+    const bool keyChanged = !inserting && keyText(oldKey.size() == 1 ? oldKey.first() : QVariant(oldKey)) != keyText(newKey);
+    if (inserting || keyChanged)
+        emit scrolled();
+    return {};
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    emit aboutToCancel();
+    const bool inserting = m_state == State::Insert;
+    m_buffer.reset();
+    if (inserting) {
+        const int count = recordCount();
+        m_recNo = count == 0 ? -1 : std::clamp(m_recNoBeforeInsert, 0, count - 1);
+        m_current = rowAt(m_recNo);
+        setState(State::Browse);
+        emit rowsReset();
+        emit cancelled();
+        emit scrolled();
+    } else {
+        setState(State::Browse);
+        emit rowChanged(m_recNo);
+        emit cancelled();
+    }
+}
+
+Status Dataset::remove()
+{
+    if (!isActive())
+        return Status::failure(kNotOpen);
+    if (m_state == State::Insert) {
+        cancel();
+        return {};
+    }
+    if (!canModify())
+        return Status::failure(QStringLiteral("Tato data nelze měnit."));
+    if (recordCount() == 0)
+        return Status::failure(QStringLiteral("Není co smazat."));
+    if (m_state == State::Edit)
+        cancel();
+    if (Status s = settle(); !s)
+        return s;
+    if (m_beforeDelete)
+        if (Status s = m_beforeDelete(*this); !s) {
+            tell(s.message());
+            return s;
+        }
+    if (!isActive() || m_recNo < 0 || !m_current) // the check may have re-read the data
+        return Status::failure(QStringLiteral("Není co smazat."));
+
+    QList<const Field*> compared;
+    for (const QString& k : std::as_const(m_keyFields))
+        if (const Field* f = field(k); f && f->isData() && f->m_index >= 0)
+            compared << f;
+    const bool byKey = !m_keyFields.isEmpty() && compared.size() == m_keyFields.size();
+    if (!byKey) {
+        compared.clear();
+        for (const Field* f : std::as_const(m_ordered))
+            if (f->isData() && f->m_index >= 0 && f->m_inUpdateTable)
+                compared << f;
+    }
+    SqlParams params;
+    int counter = 0;
+    const QString condition = rowCondition(*m_current, compared, params, counter);
+    QString sql = QStringLiteral("delete from %1 where ").arg(m_table->name);
+    if (byKey)
+        sql += condition;
+    else
+        sql += m_db.engine() == Engine::PostgreSQL
+                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)").arg(m_table->name, condition)
+                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)").arg(m_table->name, condition);
+    auto r = m_db.exec(sql, params);
+    if (!r)
+        return refuse(true, false);
+    if (*r == 0)
+        return refuse(true, true);
+
+    if (m_keyed) {
+        m_cache.remove(keyText(m_keys[size_t(m_recNo)]));
+        m_keys.erase(m_keys.begin() + m_recNo);
+    } else {
+        m_rows.erase(m_rows.begin() + m_recNo);
+    }
+    m_keyPositionsValid = false;
+    const int count = recordCount();
+    m_recNo = count == 0 ? -1 : std::min(m_recNo, count - 1);
+    m_current = rowAt(m_recNo);
+    emit rowsReset();
+    emit removed();
+    emit scrolled();
+    return {};
+}
+
+} // namespace velmora
