@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace velmora {
 
@@ -42,8 +43,8 @@ bool Prompts::question(QWidget* parent, const QString& caption, const QString& t
 {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("&Ano"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("&Ne"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ano"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Ne"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
