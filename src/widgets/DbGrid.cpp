@@ -1,0 +1,144 @@
+#include "widgets/DbGrid.h"
+
+#include "widgets/DatasetModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace velmora {
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const Field* f = fieldAt(column);
+        if (f && m_sortable.contains(f->name(), Qt::CaseInsensitive))
+            emit sortRequested(f->name());
+    });
+    applyMode();
+}
+
+void DbGrid::setDataset(Dataset* dataset, const QStringList& columns)
+{
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    delete m_model;
+    m_model = new DatasetModel(dataset, this);
+    m_model->setColumns(columns);
+    setModel(m_model);
+    connect(dataset, &Dataset::scrolled, this, &DbGrid::follow);
+    connect(dataset, &Dataset::rowsReset, this, &DbGrid::follow);
+    connect(dataset, &Dataset::stateChanged, this, &DbGrid::applyMode);
+    dataset->addPendingInput(this, [this] { return commitEditor(); });
+    applyMode();
+    follow();
+}
+
+Field* DbGrid::fieldAt(int column) const
+{
+    return m_model ? m_model->fieldAt(column) : nullptr;
+}
+
+void DbGrid::setCellEditing(bool allowed)
+{
+    m_cellEditing = allowed;
+    applyMode();
+}
+
+bool DbGrid::isCellEditing() const
+{
+    return m_cellEditing && m_dataset && m_dataset->isEditing();
+}
+
+void DbGrid::setSortableFields(const QStringList& fields)
+{
+    m_sortable = fields;
+    horizontalHeader()->setSectionsClickable(!fields.isEmpty());
+}
+
+void DbGrid::applyMode()
+{
+    const bool editing = isCellEditing();
+    if (m_model)
+        m_model->setEditable(editing);
+    if (editing) {
+        setSelectionBehavior(SelectItems);
+        setEditTriggers(CurrentChanged | AnyKeyPressed | DoubleClicked | SelectedClicked | EditKeyPressed);
+        if (currentIndex().isValid() && (m_model->flags(currentIndex()) & Qt::ItemIsEditable))
+            edit(currentIndex());
+    } else {
+        if (state() == EditingState)
+            commitEditor();
+        setSelectionBehavior(SelectRows);
+        setEditTriggers(NoEditTriggers);
+    }
+    setSelectionMode(SingleSelection);
+    horizontalHeader()->setSectionsClickable(!m_sortable.isEmpty());
+}
+
+void DbGrid::follow()
+{
+    if (!m_model || !m_dataset)
+        return;
+    const int row = m_dataset->recNo();
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    m_following = true;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex target = m_model->index(row, column);
+    if (currentIndex() != target)
+        setCurrentIndex(target);
+    if (selectionBehavior() == SelectRows)
+        selectRow(row);
+    scrollTo(target);
+    m_following = false;
+}
+
+void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !m_dataset || !current.isValid() || current.row() == m_dataset->recNo())
+        return;
+    // The user chose another row; a refused post keeps the dataset (and the grid) where it was.
+    if (!m_dataset->moveTo(current.row()))
+        follow();
+}
+
+Status DbGrid::commitEditor()
+{
+    if (state() != EditingState)
+        return {};
+    for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->hasFocus())
+            commitData(child);
+    return {};
+}
+
+void DbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, enter && isCellEditing() ? QAbstractItemDelegate::NoHint : hint);
+    if (enter && isCellEditing() && m_model) {
+        // Enter moves along the row, from the last column back to the first.
+        const QModelIndex here = currentIndex();
+        const int next = (here.column() + 1) % std::max(1, m_model->columnCount());
+        setCurrentIndex(m_model->index(here.row(), next));
+    }
+}
+
+void DbGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (isCellEditing() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_model) {
+        const QModelIndex here = currentIndex();
+        setCurrentIndex(m_model->index(here.row(), (here.column() + 1) % std::max(1, m_model->columnCount())));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace velmora
