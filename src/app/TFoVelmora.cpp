@@ -9,6 +9,7 @@
 #include "app/TFoInstDB.h"
 #include "app/TFoNapoveda.h"
 #include "data/Database.h"
+#include "data/TDmVelmora.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -70,11 +71,12 @@ QIcon speedIcon(const QColor& colour, const QString& symbol)
 
 } // namespace
 
-TFoVelmora::TFoVelmora(Database& db, const ProgramDir& programDir, const Settings& settings, QWidget* parent)
+TFoVelmora::TFoVelmora(TDmVelmora& dm, const ProgramDir& programDir, const Settings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_db(db), m_programDir(programDir), m_settings(settings)
+      m_dm(dm), m_db(dm.spojeni()), m_programDir(programDir), m_settings(settings)
 {
+    m_dm.setMessageFn(Prompts::instance().messageFn(this));
     setObjectName(QStringLiteral("FoVelmora"));
     setWindowTitle(QStringLiteral("??"));
     move(80, 50);
@@ -396,6 +398,9 @@ void TFoVelmora::postConnectInit()
         QDate::currentDate());
     m_facilityIcz = m_state.facilityIcz;
     m_actions.value(QStringLiteral("N541NovaDB"))->setEnabled(!m_state.dataVersionOk);
+    if (m_state.dataVersionOk)
+        if (Status s = m_dm.openCodeLists(); !s)
+            Prompts::instance().message(this, MessageKind::Error, s.message());
     refreshBackupHint();
 }
 
@@ -564,6 +569,7 @@ void TFoVelmora::restoreDatabase()
         return;
     }
     // Other workstations get the time to disconnect.
+    m_dm.closeAll();
     m_db.close();
     m_restoreFile = file;
     m_restoreRemaining = m_restoreSeconds - 5;
@@ -600,6 +606,7 @@ void TFoVelmora::restoreProper()
         prompts.message(this, MessageKind::Error,
                         QStringLiteral(" Obnova databáse %1 se nezdařila !\n%2").arg(m_databaseName, done.message()));
     // Whatever happened, work goes on with the database that is there now.
+    m_dm.forgetLookups();
     m_connectFailures = 0;
     if (connectProgramDb())
         postConnectInit();
@@ -628,6 +635,7 @@ void TFoVelmora::showAbout()
 
 void TFoVelmora::closeEvent(QCloseEvent* event)
 {
+    m_dm.closeAll();
     m_db.close();
     for (const QPointer<QWidget>& window : std::as_const(m_windows))
         if (window)

@@ -17,6 +17,7 @@ namespace velmora {
 
 class Database;
 class ProgramDir;
+class TDmVelmora;
 class Settings;
 
 // The main window: the menu and speed buttons from which every window opens, the start-up sequence run
@@ -25,7 +26,7 @@ class TFoVelmora : public QMainWindow
 {
     Q_OBJECT
 public:
-    TFoVelmora(Database& db, const ProgramDir& programDir, const Settings& settings, QWidget* parent = nullptr);
+    TFoVelmora(TDmVelmora& dm, const ProgramDir& programDir, const Settings& settings, QWidget* parent = nullptr);
     ~TFoVelmora() override;
 
     // Run-time values other windows read.
@@ -37,6 +38,7 @@ public:
     int connectFailures() const { return m_connectFailures; }
     bool started() const { return m_started; }
     Database& database() { return m_db; }
+    TDmVelmora& dataModule() { return m_dm; }
 
     // Asks for a login of `level` for `purpose` unless the sole administrator makes it unnecessary.
     // Returns the accepted staff code, 0 for nobody.
@@ -77,6 +79,7 @@ private:
     void openNewDatabaseWindow();
     void revealServiceItems();
 
+    TDmVelmora& m_dm;
     Database& m_db;
     const ProgramDir& m_programDir;
     const Settings& m_settings;

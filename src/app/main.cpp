@@ -2,7 +2,7 @@
 #include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
-#include "data/Database.h"
+#include "data/TDmVelmora.h"
 
 #include <QApplication>
 
@@ -23,8 +23,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const velmora::Settings settings(programDir->settingsFile());
-    velmora::Database database;
-    velmora::TFoVelmora window(database, *programDir, settings);
+    // The data module comes first: every window works through its connection and datasets.
+    velmora::TDmVelmora dataModule;
+    velmora::TFoVelmora window(dataModule, *programDir, settings);
     window.show();
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include "app/TFoHeslo.h"
 #include "app/TFoVelmora.h"
 #include "data/Database.h"
+#include "data/TDmVelmora.h"
 #include "support/TestDatabase.h"
 
 #include <QAction>
@@ -89,7 +90,7 @@ struct Practice
         file.close();
         programDir.emplace(*ProgramDir::prepare(folder));
         settings.emplace(programDir->settingsFile());
-        window = std::make_unique<TFoVelmora>(db, *programDir, *settings);
+        window = std::make_unique<TFoVelmora>(dm, *programDir, *settings);
     }
     ~Practice()
     {
@@ -113,7 +114,8 @@ struct Practice
     std::optional<TestDatabase> database;
     std::optional<ProgramDir> programDir;
     std::optional<Settings> settings;
-    Database db;
+    TDmVelmora dm;
+    Database& db = dm.spojeni();
     std::unique_ptr<TFoVelmora> window;
 };
 
@@ -149,7 +151,7 @@ TEST(MainWindow, FirstStartOnAnEmptyFolderLeadsToANewDatabaseAndALogin)
         EXPECT_TRUE(install->findChild<QCheckBox*>(QStringLiteral("ChB%1").arg(i))->isChecked());
 
     // Started again: the first user gets in with an empty facility password.
-    TFoVelmora again(practice.db, *practice.programDir, *practice.settings);
+    TFoVelmora again(practice.dm, *practice.programDir, *practice.settings);
     again.startUp();
     EXPECT_EQ(again.connectFailures(), 0);
     EXPECT_EQ(prompts.logins.last(), qMakePair(int(Login::Facility), int(Login::ProgramStart)));
@@ -246,7 +248,7 @@ TEST(MainWindow, BackupReminderAfterThirtyOneDays)
                         .exec(QStringLiteral("insert into Param (Heslo, Archiv) values ('', :d)"),
                               {{QStringLiteral(":d"), QDate::currentDate().addDays(-days)}})
                         .ok());
-        TFoVelmora window(practice.db, *practice.programDir, *practice.settings);
+        TFoVelmora window(practice.dm, *practice.programDir, *practice.settings);
         window.show();
         window.startUp();
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LbPozor"))->isVisible(), days == 31) << days;
