@@ -7,6 +7,7 @@
 #include "data/DataUpgrade.h"
 #include "data/Database.h"
 #include "data/Installation.h"
+#include "service/ProcedureList.h"
 #include "service/ScriptRunner.h"
 
 #include <QDateTime>
@@ -38,6 +39,8 @@ int AdminCommands::usage()
         "  version           vypíše verzi dat databáze\n"
         "  upgrade           zkontroluje verzi dat a převede databázi na aktuální verzi\n"
         "  sql SOUBOR        provede script SQL (příkazy zakončené \";\" na konci řádku)\n"
+        "  procedures-load SOUBOR\n"
+        "                    nahradí číselník výkonů ZP (VykDist) řádky ze souboru výkonů ZP (VYK_ZP.SQL)\n"
         "  backup [SOUBOR]   zálohuje databázi (bez jména souboru do složky Archiv) a vypíše jméno zálohy\n"
         "  restore SOUBOR    obnoví databázi ze zálohy; nezdařená obnova databázi nezmění\n");
     m_err.flush();
@@ -129,6 +132,16 @@ int AdminCommands::run(const QStringList& arguments, const QString& executableDi
         if (!outcome.ok)
             return fail(outcome.message);
         m_out << outcome.inserts << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("procedures-load") && positional.size() == 1) {
+        if (!open())
+            return 1;
+        const auto loaded = loadProcedureListFile(db, positional.first());
+        if (!loaded)
+            return fail(QStringLiteral("Číselník výkonů ZP nebyl načten, stávající zůstává beze změny.\n") +
+                        loaded.message());
+        m_out << *loaded << Qt::endl;
         return 0;
     }
     if (command == QLatin1String("backup") && positional.size() <= 1) {

@@ -6,7 +6,8 @@
 namespace velmora {
 
 // The service work an administrator scripts, without windows: create or upgrade the program database,
-// print its data version, run an SQL script. Messages are Czech; the exit code tells success (0).
+// print its data version, run an SQL script, load the insurers' procedure list from a file. Messages
+// are Czech; the exit code tells success (0).
 class AdminCommands
 {
 public:
