@@ -19,18 +19,20 @@ Status fill(Database& db, int rows)
 {
     if (Status s = db.begin(); !s)
         return s;
-    static const char* const surnames[] = {"NOVÁK", "SVOBODA", "NOVOTNÝ", "DVOŘÁK", "ČERNÝ", "PROCHÁZKA", "KUČERA", "VESELÝ"};
+    static const char* const surnames[] = {"NOVÁK", "SVOBODA",   "NOVOTNÝ", "DVOŘÁK",
+                                           "ČERNÝ", "PROCHÁZKA", "KUČERA",  "VESELÝ"};
     for (int i = 0; i < rows; ++i) {
-        auto r = db.exec(QStringLiteral("insert into Pacienti (RC,Prijmeni,Jmeno,Ulice,Misto,PSC,KodZP,TypPoj) "
-                                        "values (:rc,:p,:j,:u,:m,:psc,:zp,:tp)"),
-                         {{QStringLiteral(":rc"), QString::number(5000000000LL + i)},
-                          {QStringLiteral(":p"), QString::fromUtf8(surnames[i % 8]) + QString::number(i % 997)},
-                          {QStringLiteral(":j"), QStringLiteral("Jan")},
-                          {QStringLiteral(":u"), QStringLiteral("Dlouhá %1").arg(i % 300)},
-                          {QStringLiteral(":m"), QStringLiteral("Praha")},
-                          {QStringLiteral(":psc"), QStringLiteral("11000")},
-                          {QStringLiteral(":zp"), QStringLiteral("111")},
-                          {QStringLiteral(":tp"), QStringLiteral("1")}});
+        auto r =
+            db.exec(QStringLiteral("insert into Pacienti (RC,Prijmeni,Jmeno,Ulice,Misto,PSC,KodZP,TypPoj) "
+                                   "values (:rc,:p,:j,:u,:m,:psc,:zp,:tp)"),
+                    {{QStringLiteral(":rc"), QString::number(5000000000LL + i)},
+                     {QStringLiteral(":p"), QString::fromUtf8(surnames[i % 8]) + QString::number(i % 997)},
+                     {QStringLiteral(":j"), QStringLiteral("Jan")},
+                     {QStringLiteral(":u"), QStringLiteral("Dlouhá %1").arg(i % 300)},
+                     {QStringLiteral(":m"), QStringLiteral("Praha")},
+                     {QStringLiteral(":psc"), QStringLiteral("11000")},
+                     {QStringLiteral(":zp"), QStringLiteral("111")},
+                     {QStringLiteral(":tp"), QStringLiteral("1")}});
         if (!r) {
             db.rollback();
             return r.status();
@@ -87,9 +89,11 @@ int main(int argc, char** argv)
         for (int round = 1; round <= 3; ++round) {
             Dataset patients(db, QStringLiteral("select * from Pacienti order by Prijmeni,Jmeno"));
             patients.setUpdateTable(QStringLiteral("Pacienti"));
-            patients.addCalculated(QStringLiteral("VCeleJmeno"), Schema::Type::Varchar, 25, [](const Record& r) {
-                return QVariant(r.trimmed(QStringLiteral("Prijmeni")) + QLatin1Char(' ') + r.trimmed(QStringLiteral("Jmeno")));
-            });
+            patients.addCalculated(QStringLiteral("VCeleJmeno"), Schema::Type::Varchar, 25,
+                                   [](const Record& r) {
+                                       return QVariant(r.trimmed(QStringLiteral("Prijmeni")) +
+                                                       QLatin1Char(' ') + r.trimmed(QStringLiteral("Jmeno")));
+                                   });
             timer.restart();
             s = patients.open();
             const qint64 opened = timer.elapsed();
@@ -103,10 +107,11 @@ int main(int argc, char** argv)
             const QString lastName = patients.field(QStringLiteral("VCeleJmeno"))->asString();
             const bool found = patients.locate(QStringLiteral("Prijmeni"), QStringLiteral("kuč"));
             const qint64 located = timer.elapsed() - atLast;
-            std::printf("round %d: open %lld ms, open + last row %lld ms (%d rows, last %s), locate %lld ms (%s)\n",
-                        round, static_cast<long long>(opened), static_cast<long long>(atLast), patients.recordCount(),
-                        qPrintable(lastName),
-                        static_cast<long long>(located), found ? qPrintable(patients.value(QStringLiteral("Prijmeni")).toString()) : "-");
+            std::printf(
+                "round %d: open %lld ms, open + last row %lld ms (%d rows, last %s), locate %lld ms (%s)\n",
+                round, static_cast<long long>(opened), static_cast<long long>(atLast), patients.recordCount(),
+                qPrintable(lastName), static_cast<long long>(located),
+                found ? qPrintable(patients.value(QStringLiteral("Prijmeni")).toString()) : "-");
             if (!s || patients.recordCount() != rows)
                 rc = 1;
         }

@@ -317,8 +317,8 @@ Field& Dataset::addLookup(const QString& name, Schema::Type type, int size, cons
     return f;
 }
 
-Field& Dataset::addLookup(const QString& name, const QString& keyField, Dataset* source, const QString& sourceKey,
-                          const QString& sourceResult)
+Field& Dataset::addLookup(const QString& name, const QString& keyField, Dataset* source,
+                          const QString& sourceKey, const QString& sourceResult)
 {
     Schema::Type type = Schema::Type::Varchar;
     int size = 0;
@@ -343,26 +343,28 @@ Field& Dataset::addLookup(const QString& name, const QString& keyField, Dataset*
         connect(source, &Dataset::posted, this, forget);
         connect(source, &Dataset::removed, this, forget);
     }
-    const QString mapId = QString::number(quintptr(source), 16) + QLatin1Char('|') + sourceKey + QLatin1Char('|') + sourceResult;
+    const QString mapId = QString::number(quintptr(source), 16) + QLatin1Char('|') + sourceKey +
+                          QLatin1Char('|') + sourceResult;
     QPointer<Dataset> guarded(source);
-    return addLookup(name, type, size, keyField, [this, guarded, mapId, sourceKey, sourceResult](const QVariant& key) {
-        if (!guarded || !guarded->isActive())
-            return QVariant();
-        auto it = m_lookupMaps.find(mapId);
-        if (it == m_lookupMaps.end()) {
-            QHash<QString, QVariant> map;
-            const Field* k = guarded->field(sourceKey);
-            const Field* r = guarded->field(sourceResult);
-            if (k && r)
-                for (int i = 0, n = guarded->recordCount(); i < n; ++i) {
-                    const QString text = keyPart(guarded->valueAt(i, k));
-                    if (!map.contains(text))
-                        map.insert(text, guarded->valueAt(i, r));
-                }
-            it = m_lookupMaps.insert(mapId, map);
-        }
-        return it->value(keyPart(key));
-    });
+    return addLookup(name, type, size, keyField,
+                     [this, guarded, mapId, sourceKey, sourceResult](const QVariant& key) {
+                         if (!guarded || !guarded->isActive())
+                             return QVariant();
+                         auto it = m_lookupMaps.find(mapId);
+                         if (it == m_lookupMaps.end()) {
+                             QHash<QString, QVariant> map;
+                             const Field* k = guarded->field(sourceKey);
+                             const Field* r = guarded->field(sourceResult);
+                             if (k && r)
+                                 for (int i = 0, n = guarded->recordCount(); i < n; ++i) {
+                                     const QString text = keyPart(guarded->valueAt(i, k));
+                                     if (!map.contains(text))
+                                         map.insert(text, guarded->valueAt(i, r));
+                                 }
+                             it = m_lookupMaps.insert(mapId, map);
+                         }
+                         return it->value(keyPart(key));
+                     });
 }
 
 Field* Dataset::field(const QString& name) const
@@ -400,7 +402,8 @@ Status Dataset::setupFields(const QSqlRecord& record)
 
             Field* f = nullptr;
             for (const auto& d : m_declared)
-                if (d->kind() == Field::Kind::Data && d->m_index < 0 && d->name().compare(name, Qt::CaseInsensitive) == 0) {
+                if (d->kind() == Field::Kind::Data && d->m_index < 0 &&
+                    d->name().compare(name, Qt::CaseInsensitive) == 0) {
                     f = d.get();
                     break;
                 }
@@ -549,7 +552,8 @@ RowPtr Dataset::convertRow(const QSqlQuery& query) const
     for (int c = 0; c < m_columnCount; ++c) {
         const QVariant raw = query.value(c);
         row->original[c] = raw;
-        row->values[c] = fromDriver(raw, m_columnFields[c] ? m_columnFields[c]->type() : Schema::Type::Varchar);
+        row->values[c] =
+            fromDriver(raw, m_columnFields[c] ? m_columnFields[c]->type() : Schema::Type::Varchar);
     }
     return row;
 }
@@ -585,7 +589,8 @@ Result<std::vector<RowPtr>> Dataset::fetchRows(const std::vector<QVariant>& keys
 
     QHash<QString, RowPtr> found;
     {
-        auto q = m_db.query(QStringLiteral("select * from ") + wrapped() + QStringLiteral(" where ") + where, params);
+        auto q = m_db.query(QStringLiteral("select * from ") + wrapped() + QStringLiteral(" where ") + where,
+                            params);
         if (!q)
             return q.status();
         if (m_columnCount == 0 || m_columnFields.isEmpty()) {
@@ -797,8 +802,8 @@ Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
     m_columnFields.clear();
 
     if (!m_keyFields.isEmpty()) {
-        auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) + QStringLiteral(" from ") +
-                                wrapped(),
+        auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) +
+                                QStringLiteral(" from ") + wrapped(),
                             m_params);
         if (q) {
             const int parts = int(m_keyFields.size());
@@ -815,7 +820,8 @@ Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
             }
         }
         if (m_keyed) {
-            std::vector<QVariant> firstPage(m_keys.begin(), m_keys.begin() + std::min<size_t>(m_keys.size(), size_t(m_pageSize)));
+            std::vector<QVariant> firstPage(
+                m_keys.begin(), m_keys.begin() + std::min<size_t>(m_keys.size(), size_t(m_pageSize)));
             auto rows = fetchRows(firstPage);
             if (rows) {
                 for (size_t i = 0; i < firstPage.size(); ++i)
@@ -848,7 +854,9 @@ Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
     const int count = recordCount();
     m_recNo = count > 0 ? 0 : -1;
     if (count > 0 && (!returnTo.isEmpty() || fallbackRow > 0)) {
-        const int pos = returnTo.isEmpty() ? -1 : positionOfKey(returnTo.size() == 1 ? returnTo.first() : QVariant(returnTo));
+        const int pos = returnTo.isEmpty()
+                            ? -1
+                            : positionOfKey(returnTo.size() == 1 ? returnTo.first() : QVariant(returnTo));
         m_recNo = pos >= 0 ? pos : std::clamp(fallbackRow, 0, count - 1);
     }
     m_current = rowAt(m_recNo);
@@ -962,8 +970,8 @@ bool Dataset::locateKey(const QVariantList& key)
     return pos >= 0 && moveTo(pos);
 }
 
-bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)>& match, const QString& sqlCondition,
-                       const SqlParams& sqlParams)
+bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)>& match,
+                       const QString& sqlCondition, const SqlParams& sqlParams)
 {
     if (!isActive() || !f)
         return false;
@@ -973,9 +981,10 @@ bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)
         SqlParams params = m_params;
         for (auto it = sqlParams.cbegin(); it != sqlParams.cend(); ++it)
             params.insert(it.key(), it.value());
-        auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) + QStringLiteral(" from ") +
-                                wrapped() + QStringLiteral(" where ") + sqlCondition,
-                            params);
+        auto q =
+            m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) +
+                           QStringLiteral(" from ") + wrapped() + QStringLiteral(" where ") + sqlCondition,
+                       params);
         if (q) {
             std::vector<QVariant> candidates;
             while (q->next()) {
@@ -1014,15 +1023,14 @@ bool Dataset::locate(const QString& name, const QString& prefix)
         const QString text = f->isText() ? column : QStringLiteral("cast(%1 as varchar(40))").arg(column);
         // SQLite's LIKE is replaced by one that ignores the case of Czech letters.
         condition = m_db.engine() == Engine::PostgreSQL ? text + QStringLiteral(" ilike :vm_p escape '!'")
-                                                         : text + QStringLiteral(" like :vm_p escape '!'");
+                                                        : text + QStringLiteral(" like :vm_p escape '!'");
     }
-    return locateBy(
-        f,
-        [f, prefix](const QVariant& v) {
-            const QString text = f->isText() ? v.toString() : f->format(v);
-            return text.startsWith(prefix, Qt::CaseInsensitive);
-        },
-        condition, {{QStringLiteral(":vm_p"), likePattern(prefix)}});
+    return locateBy(f,
+                    [f, prefix](const QVariant& v) {
+                        const QString text = f->isText() ? v.toString() : f->format(v);
+                        return text.startsWith(prefix, Qt::CaseInsensitive);
+                    },
+                    condition, {{QStringLiteral(":vm_p"), likePattern(prefix)}});
 }
 
 bool Dataset::locateValue(const QString& name, const QVariant& value)
@@ -1036,9 +1044,8 @@ bool Dataset::locateValue(const QString& name, const QVariant& value)
     QString condition;
     if (!wanted->isNull())
         condition = QStringLiteral("q.%1=:vm_v").arg(f->name());
-    return locateBy(
-        f, [&wanted](const QVariant& v) { return keyPart(v) == keyPart(*wanted); }, condition,
-        {{QStringLiteral(":vm_v"), bindValue(*wanted)}});
+    return locateBy(f, [&wanted](const QVariant& v) { return keyPart(v) == keyPart(*wanted); }, condition,
+                    {{QStringLiteral(":vm_v"), bindValue(*wanted)}});
 }
 
 // --- Dataset: editing -----------------------------------------------------------------------------------
@@ -1152,8 +1159,9 @@ void Dataset::addPendingInput(QObject* owner, std::function<Status()> flush)
 
 Status Dataset::flushPending()
 {
-    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.first.isNull(); }),
-                    m_pending.end());
+    m_pending.erase(
+        std::remove_if(m_pending.begin(), m_pending.end(), [](const auto& p) { return p.first.isNull(); }),
+        m_pending.end());
     const auto pending = m_pending;
     for (const auto& [owner, flush] : pending)
         if (owner)
@@ -1248,7 +1256,9 @@ Status Dataset::refuse(bool deleting, bool conflict)
     else if (byKind.contains(int(error.kind)))
         error.message = byKind.value(int(error.kind));
     else
-        error.message = !all.isEmpty() ? all : deleting ? defaultDeleteMessage(error.kind) : defaultPostMessage(error.kind);
+        error.message = !all.isEmpty() ? all
+                        : deleting     ? defaultDeleteMessage(error.kind)
+                                       : defaultPostMessage(error.kind);
     tell(error.message, MessageKind::Error);
     if (deleting)
         emit deleteFailed(error);
@@ -1283,7 +1293,8 @@ Status Dataset::writeInsert(QVariant& newKey)
     }
     QString sql = columns.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table->name)
                                     : QStringLiteral("insert into %1 (%2) values (%3)")
-                                          .arg(m_table->name, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+                                          .arg(m_table->name, columns.join(QLatin1Char(',')),
+                                               values.join(QLatin1Char(',')));
     QVariant id;
     if (identity && !identityWritten) {
         if (m_db.engine() == Engine::PostgreSQL) {
@@ -1345,13 +1356,16 @@ Status Dataset::writeUpdate()
         return {};
     int counter = 0;
     const QString condition = rowCondition(*m_current, compared, params, counter);
-    QString sql = QStringLiteral("update %1 set %2 where ").arg(m_table->name, assignments.join(QLatin1Char(',')));
+    QString sql =
+        QStringLiteral("update %1 set %2 where ").arg(m_table->name, assignments.join(QLatin1Char(',')));
     if (byKey)
         sql += condition;
     else
         sql += m_db.engine() == Engine::PostgreSQL
-                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)").arg(m_table->name, condition)
-                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)").arg(m_table->name, condition);
+                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)")
+                         .arg(m_table->name, condition)
+                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)")
+                         .arg(m_table->name, condition);
     auto r = m_db.exec(sql, params);
     if (!r)
         return refuse(false, false);
@@ -1434,7 +1448,8 @@ Status Dataset::post()
     setState(State::Browse);
     emit rowChanged(m_recNo);
     emit posted();
-    const bool keyChanged = !inserting && keyText(oldKey.size() == 1 ? oldKey.first() : QVariant(oldKey)) != keyText(newKey);
+    const bool keyChanged =
+        !inserting && keyText(oldKey.size() == 1 ? oldKey.first() : QVariant(oldKey)) != keyText(newKey);
     if (inserting || keyChanged)
         emit scrolled();
     return {};
@@ -1505,8 +1520,10 @@ Status Dataset::remove()
         sql += condition;
     else
         sql += m_db.engine() == Engine::PostgreSQL
-                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)").arg(m_table->name, condition)
-                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)").arg(m_table->name, condition);
+                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)")
+                         .arg(m_table->name, condition)
+                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)")
+                         .arg(m_table->name, condition);
     auto r = m_db.exec(sql, params);
     if (!r)
         return refuse(true, false);

@@ -82,7 +82,13 @@ class Dataset : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     Q_ENUM(State)
 
     struct WriteError
@@ -211,7 +217,10 @@ public:
     void setPostErrorMessage(const QString& message) { m_postAll = message; }
     void setPostErrorMessage(SqlErrorKind kind, const QString& message) { m_postByKind[int(kind)] = message; }
     void setDeleteErrorMessage(const QString& message) { m_deleteAll = message; }
-    void setDeleteErrorMessage(SqlErrorKind kind, const QString& message) { m_deleteByKind[int(kind)] = message; }
+    void setDeleteErrorMessage(SqlErrorKind kind, const QString& message)
+    {
+        m_deleteByKind[int(kind)] = message;
+    }
     void setConflictMessage(const QString& message) { m_conflict = message; }
     static QString defaultPostMessage(SqlErrorKind kind);
     static QString defaultDeleteMessage(SqlErrorKind kind);
@@ -222,7 +231,7 @@ public:
     void addPendingInput(QObject* owner, std::function<Status()> flush);
 
 signals:
-    void opened();  // after open and refresh
+    void opened(); // after open and refresh
     void closed();
     void scrolled(); // the current row changed
     void stateChanged(velmora::Dataset::State state);
@@ -273,8 +282,8 @@ private:
     Status refuse(bool deleting, bool conflict);
     void setState(State state);
     void masterChanged();
-    bool locateBy(const Field* f, const std::function<bool(const QVariant&)>& match, const QString& sqlCondition,
-                  const SqlParams& sqlParams);
+    bool locateBy(const Field* f, const std::function<bool(const QVariant&)>& match,
+                  const QString& sqlCondition, const SqlParams& sqlParams);
     void resetStorage();
 
     Database& m_db;
@@ -292,8 +301,8 @@ private:
     bool m_keyed = false;
     QVector<int> m_keyColumns; // statement columns of the key
     int m_columnCount = 0;
-    std::vector<QVariant> m_keys;          // keyed: every row's key, in order
-    std::vector<detail::RowPtr> m_rows;    // otherwise: every row
+    std::vector<QVariant> m_keys;       // keyed: every row's key, in order
+    std::vector<detail::RowPtr> m_rows; // otherwise: every row
     mutable QHash<QString, detail::RowPtr> m_cache;
     mutable std::deque<QString> m_cacheOrder;
     mutable QHash<QString, int> m_keyPositions;

@@ -112,7 +112,9 @@ QString EditMask::qtInputMask() const
     Case current = Case::AsTyped;
     for (const Position& p : m_positions) {
         if (p.slot != Slot::Literal && p.letterCase != current) {
-            qt += p.letterCase == Case::Upper ? QLatin1Char('>') : p.letterCase == Case::Lower ? QLatin1Char('<') : QLatin1Char('!');
+            qt += p.letterCase == Case::Upper   ? QLatin1Char('>')
+                  : p.letterCase == Case::Lower ? QLatin1Char('<')
+                                                : QLatin1Char('!');
             current = p.letterCase;
         }
         switch (p.slot) {
@@ -241,7 +243,8 @@ QString formatNumber(double value, const QString& format)
     QString out = whole;
     if (!decimals.isEmpty())
         out += QLatin1Char(',') + decimals;
-    const bool zero = QString(out).remove(QLatin1Char('0')).remove(QLatin1Char(',')).remove(QLatin1Char(' ')).isEmpty();
+    const bool zero =
+        QString(out).remove(QLatin1Char('0')).remove(QLatin1Char(',')).remove(QLatin1Char(' ')).isEmpty();
     if (value < 0 && !zero)
         out.prepend(QLatin1Char('-'));
     return out;
@@ -305,7 +308,10 @@ QString trimRight(QString text)
 
 } // namespace
 
-Field::Field(Dataset* dataset, QString name, Kind kind) : m_dataset(dataset), m_name(std::move(name)), m_kind(kind) {}
+Field::Field(Dataset* dataset, QString name, Kind kind)
+    : m_dataset(dataset), m_name(std::move(name)), m_kind(kind)
+{
+}
 
 Field::~Field()
 {
@@ -580,7 +586,8 @@ Result<QVariant> Field::parseDate(const QString& text)
     if (!t.contains(digit)) {
         for (const QChar c : t)
             if (c.isLetter())
-                return Result<QVariant>::failure(QStringLiteral("„%1“ není platné datum.").arg(text.trimmed()));
+                return Result<QVariant>::failure(
+                    QStringLiteral("„%1“ není platné datum.").arg(text.trimmed()));
         return QVariant();
     }
     bool isNumber = false;
@@ -588,10 +595,11 @@ Result<QVariant> Field::parseDate(const QString& text)
     if (isNumber && number < 1)
         return QVariant();
 
-    static const QRegularExpression dotted(QStringLiteral(
-        "^(\\d{1,2})[./\\-](\\d{1,2})[./\\-](\\d{2}|\\d{4})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-    static const QRegularExpression iso(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.\\d+)?)?)?$"));
+    static const QRegularExpression dotted(
+        QStringLiteral("^(\\d{1,2})[./\\-](\\d{1,2})[./\\-](\\d{2}|\\d{4})(?:[ "
+                       "T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.\\d+)?)?)?$"));
     static const QRegularExpression packed(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
     int yearDigits = 4;
@@ -649,7 +657,8 @@ Result<QVariant> Field::parse(const QString& text) const
         bool ok = false;
         const qint64 n = t.toLongLong(&ok);
         if (!ok)
-            return Result<QVariant>::failure(QStringLiteral("„%1“ není platné celé číslo.").arg(text.trimmed()));
+            return Result<QVariant>::failure(
+                QStringLiteral("„%1“ není platné celé číslo.").arg(text.trimmed()));
         return QVariant(n);
     }
     case Schema::Type::Decimal: {
@@ -666,15 +675,17 @@ Result<QVariant> Field::parse(const QString& text) const
     }
     case Schema::Type::Bit: {
         const QString t = text.trimmed().toUpper();
-        const QString pair = m_displayFormat.contains(QLatin1Char(';')) ? m_displayFormat.toUpper() : QStringLiteral("A;N");
-        if (t == pair.section(QLatin1Char(';'), 0, 0) || t == QLatin1String("A") || t == QLatin1String("ANO") ||
-            t == QLatin1String("1") || t == QLatin1String("TRUE"))
+        const QString pair =
+            m_displayFormat.contains(QLatin1Char(';')) ? m_displayFormat.toUpper() : QStringLiteral("A;N");
+        if (t == pair.section(QLatin1Char(';'), 0, 0) || t == QLatin1String("A") ||
+            t == QLatin1String("ANO") || t == QLatin1String("1") || t == QLatin1String("TRUE"))
             return QVariant(true);
         if (t.isEmpty() || t == pair.section(QLatin1Char(';'), 1, 1) || t == QLatin1String("N") ||
             t == QLatin1String("NE") || t == QLatin1String("0") || t == QLatin1String("FALSE"))
             return QVariant(false);
         return Result<QVariant>::failure(QStringLiteral("Údaj „%1“ může být jen %2.")
-                                             .arg(label(), pair.section(QLatin1Char(';'), 0, 0) + QLatin1Char('/') +
+                                             .arg(label(), pair.section(QLatin1Char(';'), 0, 0) +
+                                                               QLatin1Char('/') +
                                                                pair.section(QLatin1Char(';'), 1, 1)));
     }
     }

@@ -23,8 +23,21 @@ class Record;
 class EditMask
 {
 public:
-    enum class Slot { Literal, Digit, DigitOrSign, Letter, LetterOrDigit, Any };
-    enum class Case { AsTyped, Upper, Lower };
+    enum class Slot
+    {
+        Literal,
+        Digit,
+        DigitOrSign,
+        Letter,
+        LetterOrDigit,
+        Any
+    };
+    enum class Case
+    {
+        AsTyped,
+        Upper,
+        Lower
+    };
     struct Position
     {
         Slot slot = Slot::Literal;
@@ -64,15 +77,22 @@ private:
 };
 
 // Entry rules of a field: what may be typed and how letters are turned.
-enum class Entry : unsigned {
+enum class Entry : unsigned
+{
     Free = 0,
     Digits = 1,      // only digits (and blanks, which the normalisation rules remove)
     Letters = 2,     // only letters, blanks and hyphens
     Upper = 4,       // letters turned to capitals
     Capitalised = 8, // first letter capital, the rest small
 };
-constexpr Entry operator|(Entry a, Entry b) { return Entry(unsigned(a) | unsigned(b)); }
-constexpr bool hasEntry(Entry set, Entry flag) { return (unsigned(set) & unsigned(flag)) != 0; }
+constexpr Entry operator|(Entry a, Entry b)
+{
+    return Entry(unsigned(a) | unsigned(b));
+}
+constexpr bool hasEntry(Entry set, Entry flag)
+{
+    return (unsigned(set) & unsigned(flag)) != 0;
+}
 
 // One field of a dataset: a column of its statement, a calculated field (a function of the row, cached
 // per row) or a look-up field (a value found by a key). A field keeps its declaration - label, formats,
@@ -81,7 +101,12 @@ constexpr bool hasEntry(Entry set, Entry flag) { return (unsigned(set) & unsigne
 class Field
 {
 public:
-    enum class Kind { Data, Calculated, Lookup };
+    enum class Kind
+    {
+        Data,
+        Calculated,
+        Lookup
+    };
     using Normalizer = std::function<QVariant(const QVariant&)>;
     using CalcFn = std::function<QVariant(const Record&)>;
     using LookupFn = std::function<QVariant(const QVariant& key)>;

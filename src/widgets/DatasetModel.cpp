@@ -2,7 +2,8 @@
 
 namespace velmora {
 
-DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent), m_dataset(dataset)
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
+    : QAbstractTableModel(parent), m_dataset(dataset)
 {
     connect(dataset, &Dataset::rowsReset, this, &DatasetModel::reset);
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
@@ -118,7 +119,8 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const Field* f = fieldAt(index.column());
-    if (m_editable && f && m_dataset && m_dataset->isEditing() && index.row() == m_dataset->recNo() && !f->isReadOnly())
+    if (m_editable && f && m_dataset && m_dataset->isEditing() && index.row() == m_dataset->recNo() &&
+        !f->isReadOnly())
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -14,8 +14,8 @@ public:
     {
         input.replace(QLatin1Char(','), QLatin1Char('.'));
         for (const QChar c : std::as_const(input))
-            if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char(' ') && c != QLatin1Char('.') &&
-                c != QLatin1Char('/') && c != QLatin1Char(':'))
+            if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char(' ') &&
+                c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char(':'))
                 return Invalid;
         return Acceptable;
     }

@@ -6,7 +6,8 @@ namespace velmora {
 
 DbCheckBox::DbCheckBox(QWidget* parent) : DbCheckBox(QString(), parent) {}
 
-DbCheckBox::DbCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent), m_link(new FieldLink(this))
+DbCheckBox::DbCheckBox(const QString& text, QWidget* parent)
+    : QCheckBox(text, parent), m_link(new FieldLink(this))
 {
     connect(m_link, &FieldLink::changed, this, &DbCheckBox::refresh);
 }
@@ -64,7 +65,8 @@ void DbCheckBox::nextCheckState()
     if (!f || !m_link->canEdit())
         return; // browsing: a click changes nothing
     const bool on = !isChecked();
-    const Status s = f->type() == Schema::Type::Bit ? f->setValue(on) : f->setValue(on ? checkedValue() : uncheckedValue());
+    const Status s = f->type() == Schema::Type::Bit ? f->setValue(on)
+                                                    : f->setValue(on ? checkedValue() : uncheckedValue());
     if (!s)
         m_link->dataset()->tell(s.message());
     refresh();

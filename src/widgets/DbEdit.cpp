@@ -48,8 +48,9 @@ void DbEdit::applyRules(const Field& field)
     setValidator(makeValidator(field));
     if (field.mask().isEmpty())
         setMaxLength(field.maxLength() > 0 ? field.maxLength() : 32767);
-    setAlignment(field.isText() || field.type() == Schema::Type::DateTime ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                         : Qt::AlignRight | Qt::AlignVCenter);
+    setAlignment(field.isText() || field.type() == Schema::Type::DateTime
+                     ? Qt::AlignLeft | Qt::AlignVCenter
+                     : Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void DbEdit::refresh(bool hard)

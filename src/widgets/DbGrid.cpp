@@ -135,7 +135,8 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
 {
     if (isCellEditing() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_model) {
         const QModelIndex here = currentIndex();
-        setCurrentIndex(m_model->index(here.row(), (here.column() + 1) % std::max(1, m_model->columnCount())));
+        setCurrentIndex(
+            m_model->index(here.row(), (here.column() + 1) % std::max(1, m_model->columnCount())));
         return;
     }
     QTableView::keyPressEvent(event);

@@ -16,11 +16,11 @@ struct ButtonInfo
 };
 
 const ButtonInfo kButtons[] = {
-    {DbNavigator::First, "|◀", "První záznam"},       {DbNavigator::Prior, "◀", "Předchozí záznam"},
-    {DbNavigator::Next, "▶", "Další záznam"},         {DbNavigator::Last, "▶|", "Poslední záznam"},
-    {DbNavigator::Insert, "+", "Vložit záznam"},      {DbNavigator::Delete, "−", "Zrušit záznam"},
-    {DbNavigator::Edit, "▲", "Opravit záznam"},       {DbNavigator::Post, "✔", "Uložit změny"},
-    {DbNavigator::Cancel, "✖", "Zrušit změny"},       {DbNavigator::Refresh, "⟳", "Refresh na síti"},
+    {DbNavigator::First, "|◀", "První záznam"},  {DbNavigator::Prior, "◀", "Předchozí záznam"},
+    {DbNavigator::Next, "▶", "Další záznam"},    {DbNavigator::Last, "▶|", "Poslední záznam"},
+    {DbNavigator::Insert, "+", "Vložit záznam"}, {DbNavigator::Delete, "−", "Zrušit záznam"},
+    {DbNavigator::Edit, "▲", "Opravit záznam"},  {DbNavigator::Post, "✔", "Uložit změny"},
+    {DbNavigator::Cancel, "✖", "Zrušit změny"},  {DbNavigator::Refresh, "⟳", "Refresh na síti"},
 };
 
 } // namespace
@@ -88,8 +88,8 @@ void DbNavigator::setAction(Button which, std::function<void()> action)
 
 bool DbNavigator::askYesNo(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, QStringLiteral("Potvrzení"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, QStringLiteral("Potvrzení"), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void DbNavigator::press(Button which)

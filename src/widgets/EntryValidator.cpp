@@ -12,9 +12,11 @@ QValidator::State EntryValidator::validate(QString& input, int&) const
     if (!m_mask.isEmpty())
         return m_mask.accepts(input) ? Acceptable : Invalid;
     for (const QChar c : std::as_const(input)) {
-        if (hasEntry(m_entry, Entry::Digits) && c != QLatin1Char(' ') && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        if (hasEntry(m_entry, Entry::Digits) && c != QLatin1Char(' ') &&
+            !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             return Invalid;
-        if (hasEntry(m_entry, Entry::Letters) && !c.isLetter() && c != QLatin1Char(' ') && c != QLatin1Char('-'))
+        if (hasEntry(m_entry, Entry::Letters) && !c.isLetter() && c != QLatin1Char(' ') &&
+            c != QLatin1Char('-'))
             return Invalid;
     }
     if (hasEntry(m_entry, Entry::Upper)) {

@@ -54,7 +54,8 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event)
         QApplication::sendEvent(focus, &tab);
         return true;
     }
-    if (auto it = m_keys.constFind(key->key()); it != m_keys.constEnd() && key->modifiers() == Qt::NoModifier && *it) {
+    if (auto it = m_keys.constFind(key->key());
+        it != m_keys.constEnd() && key->modifiers() == Qt::NoModifier && *it) {
         (*it)();
         return true;
     }

@@ -9,7 +9,9 @@ namespace velmora {
 const QColor StatusLine::kErrorColor(255, 132, 132);
 const QString StatusLine::kRestText = QStringLiteral(" Nápověda");
 
-StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent), m_key(new QLabel(QStringLiteral(" F1"), this)), m_message(new QLabel(kRestText, this))
+StatusLine::StatusLine(QWidget* parent)
+    : QStatusBar(parent), m_key(new QLabel(QStringLiteral(" F1"), this)),
+      m_message(new QLabel(kRestText, this))
 {
     setSizeGripEnabled(false);
     m_key->setFrameShape(QFrame::Panel);

@@ -16,7 +16,7 @@ class StatusLine : public QStatusBar
     Q_OBJECT
 public:
     static const QColor kErrorColor; // RGB 255, 132, 132
-    static const QString kRestText;   // " Nápověda"
+    static const QString kRestText;  // " Nápověda"
 
     explicit StatusLine(QWidget* parent = nullptr);
 

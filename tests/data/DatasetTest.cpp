@@ -1,5 +1,5 @@
-#include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/Database.h"
 #include "data/PickResult.h"
 #include "data/SchemaBuilder.h"
 #include "support/TestDatabase.h"
@@ -18,19 +18,23 @@ QString str(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-void addPatient(Database& db, const QString& rc, const QString& surname, const QString& name = QStringLiteral("Jan"))
+void addPatient(Database& db, const QString& rc, const QString& surname,
+                const QString& name = QStringLiteral("Jan"))
 {
-    const Status s = SchemaBuilder::insertRow(
-        db, QStringLiteral("Pacienti"),
-        {{QStringLiteral("RC"), rc}, {QStringLiteral("Prijmeni"), surname}, {QStringLiteral("Jmeno"), name},
-         {QStringLiteral("KodZP"), QStringLiteral("111")}, {QStringLiteral("DatNar"), QDate(1980, 3, 14)}});
+    const Status s = SchemaBuilder::insertRow(db, QStringLiteral("Pacienti"),
+                                              {{QStringLiteral("RC"), rc},
+                                               {QStringLiteral("Prijmeni"), surname},
+                                               {QStringLiteral("Jmeno"), name},
+                                               {QStringLiteral("KodZP"), QStringLiteral("111")},
+                                               {QStringLiteral("DatNar"), QDate(1980, 3, 14)}});
     ASSERT_TRUE(s.ok()) << s.message().toStdString();
 }
 
 void addStaff(Database& db, const QString& code, const QString& surname)
 {
     const Status s = SchemaBuilder::insertRow(db, QStringLiteral("Pracov"),
-                                              {{QStringLiteral("Kod"), code}, {QStringLiteral("Prijmeni"), surname},
+                                              {{QStringLiteral("Kod"), code},
+                                               {QStringLiteral("Prijmeni"), surname},
                                                {QStringLiteral("UzP"), QStringLiteral("U")}});
     ASSERT_TRUE(s.ok()) << s.message().toStdString();
 }
@@ -86,10 +90,12 @@ TEST_F(DatasetTest, EditInsertPostCancelAndDeleteWriteOnlyWhenAsked)
     ASSERT_TRUE(staff.edit().ok());
     ASSERT_TRUE(staff.setValue(QStringLiteral("Prijmeni"), str("DVOŘÁK")).ok());
     ASSERT_TRUE(staff.post().ok());
-    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='01'")).toString(), str("DVOŘÁK"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='01'")).toString(),
+              str("DVOŘÁK"));
 
     QSignalSpy newRecord(&staff, &Dataset::newRecord);
-    QObject::connect(&staff, &Dataset::newRecord, &staff, [&staff] { staff.setValue(QStringLiteral("UzP"), QStringLiteral("U")); });
+    QObject::connect(&staff, &Dataset::newRecord, &staff,
+                     [&staff] { staff.setValue(QStringLiteral("UzP"), QStringLiteral("U")); });
     ASSERT_TRUE(staff.insert().ok());
     EXPECT_EQ(newRecord.count(), 1);
     EXPECT_EQ(staff.recNo(), 1);
@@ -97,7 +103,8 @@ TEST_F(DatasetTest, EditInsertPostCancelAndDeleteWriteOnlyWhenAsked)
     ASSERT_TRUE(staff.setValue(QStringLiteral("Prijmeni"), str("ČERNÝ")).ok());
     ASSERT_TRUE(staff.post().ok());
     EXPECT_EQ(staff.recordCount(), 2);
-    EXPECT_EQ(scalar(db(), QStringLiteral("select UzP from Pracov where Kod='07'")).toString(), QStringLiteral("U"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("select UzP from Pracov where Kod='07'")).toString(),
+              QStringLiteral("U"));
 
     staff.setBeforeDelete([](Dataset& d) {
         return d.value(QStringLiteral("Kod")).toString() == QLatin1String("01")
@@ -140,8 +147,9 @@ TEST_F(DatasetTest, FailedBeforePostShowsItsMessageAndKeepsTheRowInEditing)
 TEST_F(DatasetTest, ServerRefusalsBecomeTheDatasetsCzechMessage)
 {
     addPatient(db(), QStringLiteral("8001011234"), QStringLiteral("NOVÁK"));
-    ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("Zadanky"),
-                                         {{QStringLiteral("PKPacienta"), 1}, {QStringLiteral("KodZP"), QStringLiteral("111")}})
+    ASSERT_TRUE(SchemaBuilder::insertRow(
+                    db(), QStringLiteral("Zadanky"),
+                    {{QStringLiteral("PKPacienta"), 1}, {QStringLiteral("KodZP"), QStringLiteral("111")}})
                     .ok());
     Dataset patients(db(), QStringLiteral("select * from Pacienti"));
     patients.setUpdateTable(QStringLiteral("Pacienti"));
@@ -165,7 +173,8 @@ TEST_F(DatasetTest, ServerRefusalsBecomeTheDatasetsCzechMessage)
     EXPECT_EQ(shown.texts.value(0), str("Záznam s tímto klíčem již existuje."));
 
     // A message configured for the dataset replaces the default.
-    patients.setPostErrorMessage(SqlErrorKind::DuplicateKey, str("Pacient s tímto rodným číslem je již v evidenci!?"));
+    patients.setPostErrorMessage(SqlErrorKind::DuplicateKey,
+                                 str("Pacient s tímto rodným číslem je již v evidenci!?"));
     EXPECT_FALSE(patients.post().ok());
     EXPECT_EQ(shown.texts.value(1), str("Pacient s tímto rodným číslem je již v evidenci!?"));
     patients.cancel();
@@ -200,21 +209,27 @@ TEST_F(DatasetTest, ChangeMadeByAnotherWorkstationIsDetected)
         shown.texts.clear();
         ASSERT_TRUE(patients.refresh().ok());
         ASSERT_TRUE(patients.edit().ok());
-        ASSERT_TRUE(other->exec(QStringLiteral("update Pacienti set %1=:v").arg(QString::fromLatin1(c.otherColumn)),
-                                {{QStringLiteral(":v"), str(c.otherValue)}})
-                        .ok());
+        ASSERT_TRUE(
+            other
+                ->exec(QStringLiteral("update Pacienti set %1=:v").arg(QString::fromLatin1(c.otherColumn)),
+                       {{QStringLiteral(":v"), str(c.otherValue)}})
+                .ok());
         ASSERT_TRUE(patients.setValue(QStringLiteral("Prijmeni"), QStringLiteral("KUČERA")).ok());
         ASSERT_TRUE(patients.setValue(QStringLiteral("DatNar"), QStringLiteral("2.4.1981")).ok());
         const Status posted = patients.post();
         EXPECT_EQ(posted.ok(), !c.conflict);
         if (c.conflict) {
             EXPECT_EQ(patients.state(), Dataset::State::Edit);
-            EXPECT_EQ(shown.texts, QStringList{str("Záznam mezitím změnil jiný uživatel. Načtěte data znovu (Refresh).")});
-            EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pacienti")).toString(), str(c.otherValue));
+            EXPECT_EQ(shown.texts,
+                      QStringList{str("Záznam mezitím změnil jiný uživatel. Načtěte data znovu (Refresh).")});
+            EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pacienti")).toString(),
+                      str(c.otherValue));
             patients.cancel();
         } else {
-            EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pacienti")).toString(), str("KUČERA"));
-            EXPECT_EQ(scalar(db(), QStringLiteral("select Misto from Pacienti")).toString(), QStringLiteral("Brno"));
+            EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pacienti")).toString(),
+                      str("KUČERA"));
+            EXPECT_EQ(scalar(db(), QStringLiteral("select Misto from Pacienti")).toString(),
+                      QStringLiteral("Brno"));
             EXPECT_EQ(patients.field(QStringLiteral("DatNar"))->asDate(), QDate(1981, 4, 2));
         }
     }
@@ -233,7 +248,8 @@ TEST_F(DatasetTest, DatesSurviveTheRoundTripAndTheOptimisticCheck)
     ASSERT_TRUE(patients.open().ok());
     EXPECT_EQ(patients.field(QStringLiteral("DatNar"))->asDate(), QDate(1980, 3, 14));
     EXPECT_EQ(patients.field(QStringLiteral("DatNar"))->displayText(), QStringLiteral("14.03.1980"));
-    for (const QString& typed : {QStringLiteral("5.1.2024"), QStringLiteral("0"), QStringLiteral("07.11.1975")}) {
+    for (const QString& typed :
+         {QStringLiteral("5.1.2024"), QStringLiteral("0"), QStringLiteral("07.11.1975")}) {
         SCOPED_TRACE(typed.toStdString());
         ASSERT_TRUE(patients.edit().ok());
         ASSERT_TRUE(patients.field(QStringLiteral("DatNar"))->setText(typed).ok());
@@ -242,15 +258,18 @@ TEST_F(DatasetTest, DatesSurviveTheRoundTripAndTheOptimisticCheck)
     }
     EXPECT_EQ(patients.field(QStringLiteral("DatNar"))->asDate(), QDate(1975, 11, 7));
     EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from Pacienti where DatNar=:d"),
-                     {{QStringLiteral(":d"), db().engine() == Engine::SQLite ? QVariant(QStringLiteral("1975-11-07"))
-                                                                             : QVariant(QStringLiteral("1975-11-07 00:00:00"))}})
+                     {{QStringLiteral(":d"), db().engine() == Engine::SQLite
+                                                 ? QVariant(QStringLiteral("1975-11-07"))
+                                                 : QVariant(QStringLiteral("1975-11-07 00:00:00"))}})
                   .toInt(),
               1);
 }
 
 TEST_F(DatasetTest, DeclaredNormalisationPadsCodesAsTheyAreTyped)
 {
-    ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("Param"), {{QStringLiteral("Nazev"), QStringLiteral("Rehabilitace")}}).ok());
+    ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("Param"),
+                                         {{QStringLiteral("Nazev"), QStringLiteral("Rehabilitace")}})
+                    .ok());
     struct Case
     {
         const char* table;
@@ -268,15 +287,17 @@ TEST_F(DatasetTest, DeclaredNormalisationPadsCodesAsTheyAreTyped)
     for (const Case& c : cases) {
         const QString table = QString::fromLatin1(c.table);
         const QString column = QString::fromLatin1(c.column);
-        SCOPED_TRACE((table + QLatin1Char('.') + column + QLatin1Char(' ') + c.typed.toString()).toStdString());
+        SCOPED_TRACE(
+            (table + QLatin1Char('.') + column + QLatin1Char(' ') + c.typed.toString()).toStdString());
         Dataset d(db(), QStringLiteral("select * from ") + table);
         d.setUpdateTable(table);
         d.declare(column).padLeftZeros(c.width);
         ASSERT_TRUE(d.open().ok());
         const Status started = table == QLatin1String("Param") ? d.edit() : d.insert();
         ASSERT_TRUE(started.ok());
-        const Status typed = c.typed.typeId() == QMetaType::QString ? d.field(column)->setText(c.typed.toString())
-                                                                     : d.field(column)->setValue(c.typed);
+        const Status typed = c.typed.typeId() == QMetaType::QString
+                                 ? d.field(column)->setText(c.typed.toString())
+                                 : d.field(column)->setValue(c.typed);
         ASSERT_TRUE(typed.ok()) << typed.message().toStdString();
         EXPECT_EQ(d.field(column)->asString(), QString::fromLatin1(c.stored));
         ASSERT_TRUE(d.post().ok());
@@ -330,8 +351,8 @@ TEST_F(DatasetTest, RowsBeyondTheFirstPageAreFetchedOnDemandInOrder)
 {
     ASSERT_TRUE(db().begin().ok());
     for (int i = 0; i < 250; ++i)
-        addPatient(db(), QString::number(7000000000LL + i), QStringLiteral("P%1").arg(i % 37, 2, 10, QLatin1Char('0')),
-                   QStringLiteral("J%1").arg(i));
+        addPatient(db(), QString::number(7000000000LL + i),
+                   QStringLiteral("P%1").arg(i % 37, 2, 10, QLatin1Char('0')), QStringLiteral("J%1").arg(i));
     ASSERT_TRUE(db().commit().ok());
     const QString order = QStringLiteral(" order by Prijmeni desc, IDPacienta");
     QStringList expected;
@@ -347,10 +368,12 @@ TEST_F(DatasetTest, RowsBeyondTheFirstPageAreFetchedOnDemandInOrder)
     patients.setPageSize(10);
     patients.setCacheLimit(20);
     int calculations = 0;
-    patients.addCalculated(QStringLiteral("VCeleJmeno"), Schema::Type::Varchar, 25, [&calculations](const Record& r) {
-        ++calculations;
-        return QVariant(r.trimmed(QStringLiteral("Prijmeni")) + QLatin1Char(' ') + r.trimmed(QStringLiteral("Jmeno")));
-    });
+    patients.addCalculated(QStringLiteral("VCeleJmeno"), Schema::Type::Varchar, 25,
+                           [&calculations](const Record& r) {
+                               ++calculations;
+                               return QVariant(r.trimmed(QStringLiteral("Prijmeni")) + QLatin1Char(' ') +
+                                               r.trimmed(QStringLiteral("Jmeno")));
+                           });
     ASSERT_TRUE(patients.open().ok());
     EXPECT_FALSE(patients.isFullyFetchedAtOpen());
     ASSERT_EQ(patients.recordCount(), 250);
@@ -376,9 +399,11 @@ TEST_F(DatasetTest, RowsBeyondTheFirstPageAreFetchedOnDemandInOrder)
     ASSERT_TRUE(patients.edit().ok());
     ASSERT_TRUE(patients.setValue(QStringLiteral("Misto"), str("Plzeň")).ok());
     EXPECT_EQ(patients.field(QStringLiteral("VCeleJmeno"))->asString(),
-              patients.value(QStringLiteral("Prijmeni")).toString().trimmed() + QLatin1Char(' ') + expected[200]);
+              patients.value(QStringLiteral("Prijmeni")).toString().trimmed() + QLatin1Char(' ') +
+                  expected[200]);
     ASSERT_TRUE(patients.post().ok());
-    EXPECT_EQ(scalar(db(), QStringLiteral("select Jmeno from Pacienti where Misto=:m"), {{QStringLiteral(":m"), str("Plzeň")}})
+    EXPECT_EQ(scalar(db(), QStringLiteral("select Jmeno from Pacienti where Misto=:m"),
+                     {{QStringLiteral(":m"), str("Plzeň")}})
                   .toString(),
               expected[200]);
 
@@ -402,7 +427,10 @@ TEST_F(DatasetTest, DetailReopensWithTheMastersKey)
                         .ok());
     Dataset patients(db(), QStringLiteral("select * from Pacienti order by Prijmeni,Jmeno"));
     patients.setUpdateTable(QStringLiteral("Pacienti"));
-    Dataset referrals(db(), QStringLiteral("select * from Zadanky where PKPacienta=:IDPacienta order by DatumZad desc, IDZadanky desc"));
+    Dataset referrals(
+        db(),
+        QStringLiteral(
+            "select * from Zadanky where PKPacienta=:IDPacienta order by DatumZad desc, IDZadanky desc"));
     referrals.setUpdateTable(QStringLiteral("Zadanky"));
     referrals.setMaster(&patients, {{QStringLiteral("IDPacienta"), QStringLiteral("IDPacienta")}});
     QObject::connect(&referrals, &Dataset::newRecord, &referrals, [&] {
@@ -449,9 +477,9 @@ TEST_F(DatasetTest, LocateIgnoresTheCaseOfCzechLettersOnly)
         const char* prefix;
         const char* found; // nullptr: not found, the cursor stays
     };
-    const Case cases[] = {{"č", "ČERNÝ"},  {"c", "CIBULKA"},   {"ch", "CHALUPA"}, {"kuč", "KUČERA"},
-                          {"Ř", "ŘÍHA"},   {"R", "ruml"},      {"ří", "ŘÍHA"},    {"x", nullptr},
-                          {"ČERNÝ", "ČERNÝ"}, {"%", nullptr}, {"_", nullptr}};
+    const Case cases[] = {{"č", "ČERNÝ"},     {"c", "CIBULKA"}, {"ch", "CHALUPA"}, {"kuč", "KUČERA"},
+                          {"Ř", "ŘÍHA"},      {"R", "ruml"},    {"ří", "ŘÍHA"},    {"x", nullptr},
+                          {"ČERNÝ", "ČERNÝ"}, {"%", nullptr},   {"_", nullptr}};
     // The same answers whether the server searches (keys read lazily) or the rows are all in memory.
     for (bool keyed : {true, false}) {
         SCOPED_TRACE(keyed ? "keyed" : "read whole");
@@ -476,7 +504,8 @@ TEST_F(DatasetTest, TablesWithoutAKeyAreWrittenByTheirReadValues)
 {
     for (const char* psc : {"11000", "11000", "60200"})
         ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("PSC"),
-                                             {{QStringLiteral("PSC"), QString::fromLatin1(psc)}, {QStringLiteral("Misto"), QStringLiteral("Praha")}})
+                                             {{QStringLiteral("PSC"), QString::fromLatin1(psc)},
+                                              {QStringLiteral("Misto"), QStringLiteral("Praha")}})
                         .ok());
     Dataset codes(db(), QStringLiteral("select * from PSC order by PSC"));
     codes.setUpdateTable(QStringLiteral("PSC"));
@@ -587,11 +616,13 @@ TEST(FieldFormat, DisplayFormatsOfTheCodeLists)
         {Schema::Type::Bit, "A;N", true, "A"},
         {Schema::Type::Bit, "A;N", false, "N"},
         {Schema::Type::DateTime, "dd.mm.yyyy", QDateTime(QDate(2024, 1, 5), QTime(14, 30)), "05.01.2024"},
-        {Schema::Type::DateTime, "dd.mm.yyyy  hh:mm", QDateTime(QDate(2024, 1, 5), QTime(14, 30)), "05.01.2024  14:30"},
+        {Schema::Type::DateTime, "dd.mm.yyyy  hh:mm", QDateTime(QDate(2024, 1, 5), QTime(14, 30)),
+         "05.01.2024  14:30"},
         {Schema::Type::Char, "", QStringLiteral("07 "), "07"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Field::formatValue(c.value, c.type, QString::fromLatin1(c.format)), QString::fromUtf8(c.shown))
+        EXPECT_EQ(Field::formatValue(c.value, c.type, QString::fromLatin1(c.format)),
+                  QString::fromUtf8(c.shown))
             << c.format << " " << c.value.toString().toStdString();
     }
 }

@@ -6,6 +6,8 @@
 #include "widgets/DbCheckBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbLookupCombo.h"
+#include "widgets/DbMemo.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/FormKeys.h"
 #include "widgets/PickerLink.h"
@@ -71,7 +73,10 @@ struct StaffWindow
     explicit StaffWindow(Database& db) : staff(db, QStringLiteral("select * from Pracov order by Kod"))
     {
         staff.setUpdateTable(QStringLiteral("Pracov"));
-        staff.declare(QStringLiteral("Kod")).setLabel(str("Kód")).setMask(QStringLiteral("99;1; ")).padLeftZeros(2);
+        staff.declare(QStringLiteral("Kod"))
+            .setLabel(str("Kód"))
+            .setMask(QStringLiteral("99;1; "))
+            .padLeftZeros(2);
         staff.declare(QStringLiteral("Prijmeni")).setLabel(str("Příjmení")).setEntry(Entry::Upper);
         staff.setMessageFn(status->messageFn());
         staff.setBeforePost([](Dataset& d) {
@@ -148,7 +153,8 @@ TEST_F(WidgetsTest, GridEditsAndNavigatorEditTheDatabase)
     EXPECT_EQ(w.surname->text(), str("DVOŘÁK"));
     click(*w.nav, DbNavigator::Post); // the edit still has the focus: its text is handed over first
     EXPECT_EQ(w.staff.state(), Dataset::State::Browse);
-    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='02'")).toString(), str("DVOŘÁK"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='02'")).toString(),
+              str("DVOŘÁK"));
     EXPECT_EQ(w.grid->model()->index(1, 1).data().toString(), str("DVOŘÁK"));
 
     // A new row through the mask; a refused check turns the status line red and keeps the row.
@@ -165,7 +171,8 @@ TEST_F(WidgetsTest, GridEditsAndNavigatorEditTheDatabase)
     click(*w.nav, DbNavigator::Post);
     EXPECT_EQ(w.staff.state(), Dataset::State::Browse);
     EXPECT_EQ(w.code->text(), QStringLiteral("07"));
-    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='07'")).toString(), str("ČERNÝ"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='07'")).toString(),
+              str("ČERNÝ"));
 
     // Delete asks first; No keeps the row.
     click(*w.nav, DbNavigator::Delete);
@@ -180,7 +187,8 @@ TEST_F(WidgetsTest, GridEditsAndNavigatorEditTheDatabase)
 TEST_F(WidgetsTest, GridCellsAreEditedOnlyWhenTheWindowAllowsIt)
 {
     ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("Pracov"),
-                                         {{QStringLiteral("Kod"), QStringLiteral("01")}, {QStringLiteral("Prijmeni"), QStringLiteral("NOVÁK")}})
+                                         {{QStringLiteral("Kod"), QStringLiteral("01")},
+                                          {QStringLiteral("Prijmeni"), QStringLiteral("NOVÁK")}})
                     .ok());
     StaffWindow w(db());
     ASSERT_TRUE(w.staff.open().ok());
@@ -288,7 +296,8 @@ TEST(Widgets, EnterMovesOnAsTabExceptInTextsAndF1AsksForHelp)
 TEST_F(WidgetsTest, CheckBoxShowsAndSetsTheFieldsTwoValues)
 {
     ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("Pracov"),
-                                         {{QStringLiteral("Kod"), QStringLiteral("01")}, {QStringLiteral("UzP"), QStringLiteral("A")}})
+                                         {{QStringLiteral("Kod"), QStringLiteral("01")},
+                                          {QStringLiteral("UzP"), QStringLiteral("A")}})
                     .ok());
     Dataset staff(db(), QStringLiteral("select * from Pracov"));
     staff.setUpdateTable(QStringLiteral("Pracov"));
@@ -308,4 +317,38 @@ TEST_F(WidgetsTest, CheckBoxShowsAndSetsTheFieldsTwoValues)
     QTest::mouseClick(&admin, Qt::LeftButton);
     EXPECT_FALSE(admin.isChecked());
     EXPECT_EQ(staff.value(QStringLiteral("UzP")).toString(), QStringLiteral("U"));
+}
+
+TEST_F(WidgetsTest, ComboAndMemoChangeTheirFieldsOnlyWhileEditing)
+{
+    ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("Pacienti"),
+                                         {{QStringLiteral("RC"), QStringLiteral("8001011234")},
+                                          {QStringLiteral("KodZP"), QStringLiteral("111")}})
+                    .ok());
+    Dataset insurers(db(), QStringLiteral("select * from ZdrPoj order by KodZP"));
+    Dataset patients(db(), QStringLiteral("select * from Pacienti"));
+    patients.setUpdateTable(QStringLiteral("Pacienti"));
+    DbLookupCombo insurer;
+    insurer.setField(&patients, QStringLiteral("KodZP"));
+    insurer.setList(&insurers, QStringLiteral("KodZP"), {QStringLiteral("KodZP"), QStringLiteral("Zkratka")});
+    DbMemo note;
+    note.setField(&patients, QStringLiteral("Poznamka"));
+    ASSERT_TRUE(insurers.open().ok());
+    ASSERT_TRUE(patients.open().ok());
+    ASSERT_EQ(insurer.count(), 7);
+    EXPECT_EQ(insurer.currentText(), str("111 - VZP ČR"));
+    EXPECT_TRUE(note.isReadOnly());
+
+    QTest::keyClick(&insurer, Qt::Key_Down); // browsing: the choice does not stick
+    EXPECT_EQ(insurer.currentText(), str("111 - VZP ČR"));
+
+    ASSERT_TRUE(patients.edit().ok());
+    QTest::keyClick(&insurer, Qt::Key_Down);
+    EXPECT_EQ(patients.value(QStringLiteral("KodZP")).toString(), QStringLiteral("201"));
+    EXPECT_FALSE(note.isReadOnly());
+    note.setFocus();
+    type(&note, str("Přijde v úterý"));
+    ASSERT_TRUE(patients.post().ok()); // the memo still holds the text: it is handed over first
+    EXPECT_EQ(scalar(db(), QStringLiteral("select Poznamka from Pacienti")).toString(), str("Přijde v úterý"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("select KodZP from Pacienti")).toString(), QStringLiteral("201"));
 }
