@@ -1,0 +1,106 @@
+#pragma once
+
+#include "data/Dataset.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+namespace velmora::records {
+
+// The patient card's own datasets: patients, the current patient's referrals (newest first) and the
+// current referral's procedures (newest first), with the card's masks, code normalisation and
+// calculated fields, the patient record rules and the card's message line.
+//
+// Other rules plug in without touching the card: checks before a referral or procedure is written
+// (addBeforePost), and checks run when the user leaves one of the card's controls (addFieldLeave). A
+// check refuses with a Status; when it names a control in the dataset's "focus" property (see refuse())
+// the message goes to the message line and the focus to that control, otherwise to a message box.
+class CardData : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Section { Patient, Referral, Procedure };
+    enum class PatientOrder { Name, BirthNumber };
+    using LeaveCheck = std::function<Status(CardData&)>;
+
+    explicit CardData(Database& db, QObject* parent = nullptr);
+    ~CardData() override;
+
+    Database& database() const { return m_db; }
+    Dataset& pacienti() { return *m_pacienti; }
+    Dataset& zadanky() { return *m_zadanky; }
+    Dataset& vykony() { return *m_vykony; }
+    Dataset& dataset(Section section);
+
+    // The staff member the card belongs to ("03") and his access right ("U" or "A").
+    void setStaff(const QString& code, const QString& rights);
+    const QString& staffCode() const { return m_staff; }
+    const QString& rights() const { return m_rights; }
+
+    Status open();
+    void close();
+    Status setPatientOrder(PatientOrder order);
+    PatientOrder patientOrder() const { return m_order; }
+    // Moves to the first patient, in list order, whose surname (or birth number) begins with `text`;
+    // blanks only or no match leave the current patient.
+    bool search(const QString& text);
+    // Positions the three levels on these ids in turn (0 skips a level).
+    bool locate(int patientId, int referralId, int procedureId);
+
+    // --- rules of other parts -----------------------------------------------------------------------
+    void addBeforePost(Section section, Dataset::Check check);
+    void addBeforeDelete(Section section, Dataset::Check check);
+    void addFieldLeave(const QString& control, LeaveCheck check);
+    // Runs the checks of a control being left; false when the focus has to stay there.
+    bool leaveField(const QString& control);
+    // A refusal that goes to the message line with the focus on `control`.
+    static Status refuse(Dataset& dataset, const QString& message, const QString& control);
+
+    // --- message line (the second panel of the status bar) ------------------------------------------
+    void showError(const QString& text, const QString& control = {});
+    void resetMessage();
+    const QString& message() const { return m_message; }
+    bool hasError() const { return m_error; }
+
+    // --- names shown beside code fields (empty when the code is unknown) ---------------------------
+    QString insurerAbbreviation(const QString& code);
+    QString insurerName(const QString& code);
+    QString doctorName(const QString& icz);
+    QString staffName(const QString& code);
+    QString diagnosisName(const QString& code);
+    QString procedureDescription(const QString& code);
+    QString procedureSpecialty(const QString& code);
+    // Code lists changed elsewhere: names are read again.
+    void forgetLookups();
+
+signals:
+    void messageChanged(const QString& text, bool error);
+    void focusRequested(const QString& control);
+
+private:
+    QVariantList row(const char* sql, const QVariant& key);
+    void declarePatients();
+    void declareReferrals();
+    void declareProcedures();
+    Status runChecks(Section section, bool deleting, Dataset& d);
+
+    Database& m_db;
+    Dataset* m_pacienti;
+    Dataset* m_zadanky;
+    Dataset* m_vykony;
+    PatientOrder m_order = PatientOrder::Name;
+    QString m_staff;
+    QString m_rights = QStringLiteral("U");
+    QString m_rememberedRc;
+    QString m_message;
+    bool m_error = false;
+    std::vector<Dataset::Check> m_beforePost[3];
+    std::vector<Dataset::Check> m_beforeDelete[3];
+    std::vector<std::pair<QString, LeaveCheck>> m_leave;
+    QHash<QString, QHash<QString, QVariantList>> m_lookups;
+};
+
+} // namespace velmora::records

@@ -1,0 +1,482 @@
+#include "records/ProcedureRules.h"
+
+#include "data/Kontroly.h"
+#include "records/ProcedureSave.h"
+#include "records/RecordStore.h"
+
+namespace velmora::records::ProcedureRules {
+
+namespace {
+
+const QString kNoDate = QStringLiteral(" Není vyplněno datum provedení výkonu.");
+const QString kNotBorn = QStringLiteral(" Vždyť se ještě ani nenarodil.");
+const QString kBeforeReferral = QStringLiteral(" Datum provedení výkonu je nižší než datum vystavení žádanky.");
+const QString kTooFarAhead = QStringLiteral(" Datum provedení výkonu je více než měsíc dopředu.");
+const QString kOutOfRange = QStringLiteral("Datum provedení výkonu je mimo rozsah.");
+const QString kBadStaff = QStringLiteral(" Chybný kód pracovníka.");
+const QString kNotInUse = QStringLiteral(" Výkon není zařazen do užívání.");
+const QString kForbidden = QStringLiteral(" Zakázaný výkon pro ZP");
+const QString kBadCount = QStringLiteral(" Počet výkonů musí být větší než nula.");
+const QString kClosedReferral = QStringLiteral("Žádanka je již ukončena nebo uzavřena.\n"
+                                               "Pokud chcete přidat další výkon,\n"
+                                               "nesmí být tyto údaje na žádance vyplněny.");
+const QString kNoReferral = QStringLiteral("Pacient nemá žádnou žádanku.\nVýkon lze zapsat jen na žádanku.");
+const QString kReferralFull = QStringLiteral("Na žádance je již %1 výkonů.\nDalší výkon zapište na novou žádanku.")
+                                  .arg(kMaxPoradi);
+const QString kClosedNoChange = QStringLiteral("Žádanka již byla uzavřena.\nNelze provádět změny.");
+
+const QStringList kLtvExercise = {QStringLiteral("21211"), QStringLiteral("21213"), QStringLiteral("21215"),
+                                  QStringLiteral("21217")};
+const QStringList k0955 = {QStringLiteral("09555"), QStringLiteral("09556"), QStringLiteral("09557")};
+
+// A row of the procedures in use (VykUziv).
+struct InUse
+{
+    bool found = false;
+    QString odbornost;
+    int minuty = 0, body = 0;
+    int max1 = 0, poc1 = 0, max2 = 0, poc2 = 0;
+    QString obd1, obd2, vykaz;
+};
+
+Result<InUse> readInUse(Database& db, const QString& code)
+{
+    auto q = db.query(QStringLiteral("select Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz "
+                                     "from VykUziv where Vykon=:v"),
+                      {{QStringLiteral(":v"), code}});
+    if (!q)
+        return q.status();
+    InUse u;
+    if (!q->next())
+        return u;
+    u.found = true;
+    u.odbornost = q->value(0).toString().trimmed();
+    u.minuty = q->value(1).toInt();
+    u.body = q->value(2).toInt();
+    u.max1 = q->value(3).toInt();
+    u.poc1 = q->value(4).toInt();
+    u.obd1 = q->value(5).toString().trimmed();
+    u.max2 = q->value(6).toInt();
+    u.poc2 = q->value(7).toInt();
+    u.obd2 = q->value(8).toString().trimmed();
+    u.vykaz = q->value(9).toString().trimmed();
+    return u;
+}
+
+bool editing(const ProcedureEntry& e) { return e.mode == EntryMode::Edit; }
+bool entering(const ProcedureEntry& e) { return e.mode != EntryMode::Browse; }
+
+// Date arithmetic stays within what both engines store as a date (a lifetime period reaches far).
+QDate clamp(const QDate& d)
+{
+    static const QDate lo(1000, 1, 1), hi(9999, 12, 31);
+    return d < lo ? lo : (d > hi ? hi : d);
+}
+
+SqlParams dayParams(const Procedure& p)
+{
+    return {{QStringLiteral(":from"), p.datum}, {QStringLiteral(":to"), clamp(p.datum.addDays(1))},
+            {QStringLiteral(":self"), p.id}};
+}
+
+// Checks 1 and 2: private procedures only for private payers and only they.
+Check privateRule(const Referral& referral, const InUse& u)
+{
+    const int zp = referral.kodZP.trimmed().toInt();
+    const bool privateProcedure = u.odbornost == kPrivateSpecialty;
+    if (privateProcedure && zp < kPrivateInsurerFrom)
+        return Check::fail(QStringLiteral(" Soukromé výkony jen pro kód ZP od %1 (Poukaz na vyšetření).")
+                               .arg(kPrivateInsurerFrom),
+                           Control::VykVykon);
+    if (!privateProcedure && zp >= kPrivateInsurerFrom)
+        return Check::fail(QStringLiteral(" Pro kód ZP od %1 pouze soukromé výkony (Poukaz na vyšetření).")
+                               .arg(kPrivateInsurerFrom),
+                           Control::VykVykon);
+    return Check::pass();
+}
+
+Result<Check> forbiddenRule(Database& db, const Procedure& p)
+{
+    auto n = db.scalar(QStringLiteral("select count(*) from VykZakaz where KodZP=:zp and Vykon=:v"),
+                       {{QStringLiteral(":zp"), p.kodZP}, {QStringLiteral(":v"), p.vykon}});
+    if (!n)
+        return n.status();
+    return n->toInt() > 0 ? Check::fail(kForbidden, Control::VykVykon) : Check::pass();
+}
+
+// Check 11: which "0955" code an age allows.
+Check ageRule(const Patient& patient, const Procedure& p)
+{
+    if (!p.vykon.startsWith(QLatin1String("0955")))
+        return Check::pass();
+    if (!patient.datNar.isValid())
+        return Check::fail(QStringLiteral(" Pro výkony 0955? je třeba vyplnit datum narození pacienta."),
+                           Control::VykVykon);
+    const int age = YearsBetween(patient.datNar, p.datum);
+    if (age < 0)
+        return Check::pass();
+    QString allowed, years = QStringLiteral("roků");
+    if (age <= 1) {
+        allowed = QStringLiteral("09555");
+        years = QStringLiteral("roku");
+    } else if (age <= 5) {
+        allowed = QStringLiteral("09555");
+    } else if (age <= 11) {
+        allowed = QStringLiteral("09556");
+    } else if (age <= 17) {
+        allowed = QStringLiteral("09557");
+    } else {
+        return Check::fail(QStringLiteral(" Pro věk%1roků nelze tento výkon použít").arg(age), Control::VykVykon);
+    }
+    if (p.vykon == allowed)
+        return Check::pass();
+    return Check::fail(QStringLiteral(" Pro věk%1%2 je vyhrazen jen výkon %3").arg(age).arg(years, allowed),
+                       Control::VykVykon);
+}
+
+// Sum of the counts of `codes` on the procedure's day, every patient, the procedure itself left out.
+Result<int> sameDaySum(Database& db, const Procedure& p, const QStringList& codes)
+{
+    SqlParams params = dayParams(p);
+    QStringList marks;
+    for (int i = 0; i < codes.size(); ++i) {
+        marks << QStringLiteral(":c%1").arg(i);
+        params.insert(marks.last(), codes[i]);
+    }
+    auto s = db.scalar(QStringLiteral("select sum(Pocet) from Vykony where Vykon in (%1) and Datum>=:from and "
+                                      "Datum<:to and IDVykonu<>:self")
+                           .arg(marks.join(QLatin1Char(','))),
+                       params);
+    if (!s)
+        return s.status();
+    return s->toInt();
+}
+
+// Checks 12 and 13: the exercise codes and the "0955" codes exclude each other on one day.
+Result<Check> sameDayRule(Database& db, const Procedure& p)
+{
+    if (p.vykon.startsWith(QLatin1String("0955"))) {
+        auto s = sameDaySum(db, p, kLtvExercise);
+        if (!s)
+            return s.status();
+        if (*s > 0)
+            return Check::fail(QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
+                                              "21217 a nelze tak použít 0955?"),
+                               Control::VykVykon);
+    } else if (kLtvExercise.contains(p.vykon)) {
+        auto s = sameDaySum(db, p, k0955);
+        if (!s)
+            return s.status();
+        if (*s > 0)
+            return Check::fail(QStringLiteral(" Pro tento den byl již použit některý z výkonů 0955_ a nelze tak již "
+                                              "použít výkon ") + p.vykon,
+                               Control::VykVykon);
+    }
+    return Check::pass();
+}
+
+// Applications of the code by the patient in the two windows of `days` days that end and begin on the
+// procedure's date; the larger one, with the procedure's own count.
+Result<int> periodCount(Database& db, const Procedure& p, int days)
+{
+    const QDate d = p.datum;
+    auto q = db.query(QStringLiteral("select sum(case when Datum<:dayAfter then Pocet else 0 end), "
+                                     "sum(case when Datum>=:day then Pocet else 0 end) from Vykony "
+                                     "where PKPacienta=:pac and Vykon=:v and Datum>=:from and Datum<:to "
+                                     "and IDVykonu<>:self"),
+                      {{QStringLiteral(":dayAfter"), clamp(d.addDays(1))},
+                       {QStringLiteral(":day"), d},
+                       {QStringLiteral(":pac"), p.patientId},
+                       {QStringLiteral(":v"), p.vykon},
+                       {QStringLiteral(":from"), clamp(d.addDays(-(days - 1)))},
+                       {QStringLiteral(":to"), clamp(d.addDays(days))},
+                       {QStringLiteral(":self"), p.id}});
+    if (!q)
+        return q.status();
+    int before = 0, after = 0;
+    if (q->next()) {
+        before = q->value(0).toInt();
+        after = q->value(1).toInt();
+    }
+    return std::max(before, after) + p.pocet;
+}
+
+Result<Check> frequencyRule(Database& db, const ProcedureEntry& e)
+{
+    auto chyba = kontrObdVyk(db, e);
+    if (!chyba)
+        return chyba.status();
+    return *chyba > 0 ? Check::fail(frequencyMessage(*chyba), Control::VykPocet) : Check::pass();
+}
+
+} // namespace
+
+QString frequencyMessage(int chyba)
+{
+    switch (chyba) {
+    case FirstPeriod: return QStringLiteral(" Příliš mnoho aplikací výkonu v 1. období");
+    case SecondPeriod: return QStringLiteral(" Příliš mnoho aplikací výkonu v 2. období");
+    case BothPeriods: return QStringLiteral(" Příliš mnoho aplikací výkonu v období");
+    case LtvWith21215: return QStringLiteral(" Další výkony LTV nelze v jeden den kombinovat s výkonem 21215");
+    default: return {};
+    }
+}
+
+int periodDays(int count, const QString& letter)
+{
+    int days = count == 0 ? 1 : 0;
+    static const QList<QPair<QString, int>> lengths = {
+        {QStringLiteral("D"), 1},   {QStringLiteral("T"), 7},   {QStringLiteral("M"), 28},    {QStringLiteral("C"), 94},
+        {QStringLiteral("P"), 190}, {QStringLiteral("R"), 380}, {QStringLiteral("Z"), 50000},
+    };
+    for (const auto& [l, perPeriod] : lengths)
+        if (letter == l)
+            days = perPeriod * count;
+    return days;
+}
+
+Result<int> nextPoradi(Database& db, int referralId)
+{
+    auto top = db.scalar(QStringLiteral("select max(Poradi) from Vykony where PKZadanky=:z"),
+                         {{QStringLiteral(":z"), referralId}});
+    if (!top)
+        return top.status();
+    return top->toString().trimmed().toInt() + 1;
+}
+
+Result<NewProcedure> start(Database& db, const std::optional<Referral>& referral,
+                           const std::optional<Procedure>& previous, const QString& staff, const QDate& today)
+{
+    NewProcedure n;
+    if (!referral || referral->id == 0) {
+        n.refusal = Check::fail(kNoReferral, {}, true);
+        return n;
+    }
+    if (referral->isEndedOrClosed()) {
+        n.refusal = Check::fail(kClosedReferral, {}, true);
+        return n;
+    }
+    auto poradi = nextPoradi(db, referral->id);
+    if (!poradi)
+        return poradi.status();
+    if (*poradi > kMaxPoradi) {
+        n.refusal = Check::fail(kReferralFull, {}, true);
+        return n;
+    }
+    Procedure& p = n.row;
+    p.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*poradi), 3);
+    p.patientId = referral->patientId;
+    p.referralId = referral->id;
+    p.kodZP = referral->kodZP;
+    p.datum = today;
+    p.rhPrac = staff;
+    if (previous) {
+        p.vykon = previous->vykon;
+        p.pocet = previous->pocet;
+        n.vKoment = previous->koment;
+    }
+    return n;
+}
+
+Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral& referral, const QDate& today,
+                 const MessageFn& tellUser)
+{
+    if (!entering(e))
+        return Check::pass();
+    const QDate d = e.row.datum;
+    if (!d.isValid())
+        return Check::fail(kNoDate, Control::VykDatum);
+    if (patient.datNar.isValid() && d < patient.datNar)
+        return Check::fail(kNotBorn, Control::VykDatum);
+    if (referral.datumZad.isValid() && d < referral.datumZad)
+        return Check::fail(kBeforeReferral, Control::VykDatum);
+    if (d > today.addDays(kMaxDaysAhead))
+        return Check::fail(kTooFarAhead, Control::VykDatum);
+    if (d < QDate(1990, 1, 1) || d > QDate(2099, 12, 31))
+        tell(tellUser, kOutOfRange, MessageKind::Warning);
+    return Check::pass();
+}
+
+Result<Check> leaveStaff(Database& db, const QString& staff)
+{
+    auto n = db.scalar(QStringLiteral("select count(*) from Pracov where Kod=:k"), {{QStringLiteral(":k"), staff}});
+    if (!n)
+        return n.status();
+    return n->toInt() > 0 ? Check::pass() : Check::fail(kBadStaff, Control::VykPrac);
+}
+
+Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient, const Referral& referral)
+{
+    auto u = readInUse(db, e.row.vykon);
+    if (!u)
+        return u.status();
+    if (!u->found && editing(e))
+        return Check::fail(kNotInUse, Control::VykVykon);
+    if (Check c = privateRule(referral, *u); !c.passed())
+        return c;
+    if (!entering(e))
+        return Check::pass();
+    if (editing(e)) {
+        auto c = forbiddenRule(db, e.row);
+        if (!c || !c->passed())
+            return c;
+    }
+    if (Check c = ageRule(patient, e.row); !c.passed())
+        return c;
+    auto c = sameDayRule(db, e.row);
+    if (!c || !c->passed())
+        return c;
+    if (editing(e))
+        return frequencyRule(db, e);
+    return Check::pass();
+}
+
+Result<Check> leavePocet(Database& db, const ProcedureEntry& e)
+{
+    if (!entering(e))
+        return Check::pass();
+    if (e.row.pocet <= 0)
+        return Check::fail(kBadCount, Control::VykPocet);
+    auto c = frequencyRule(db, e);
+    if (c && !c->passed())
+        c->focus.clear(); // a warning here leaves the focus where the user moves it
+    return c;
+}
+
+Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
+{
+    const Procedure& p = e.row;
+    auto u = readInUse(db, p.vykon);
+    if (!u)
+        return u.status();
+    if (!u->found || !p.datum.isValid())
+        return Passed;
+    // The stored row of an edited procedure is left out of every sum and its new count added once, so
+    // neither an unchanged save nor a changed code or date counts it twice or not at all.
+    int chyba = Passed;
+    const struct { int max, count; QString letter; int flag; } limits[] = {
+        {u->max1, u->poc1, u->obd1, FirstPeriod}, {u->max2, u->poc2, u->obd2, SecondPeriod}};
+    for (const auto& l : limits) {
+        const int days = periodDays(l.count, l.letter);
+        if (days <= 0 || l.max <= 0)
+            continue;
+        auto n = periodCount(db, p, days);
+        if (!n)
+            return n.status();
+        if (*n > l.max)
+            chyba += l.flag;
+    }
+    int ltv = 0;
+    if (u->vykaz == QLatin1String("LTV")) {
+        SqlParams params = dayParams(p);
+        params.insert(QStringLiteral(":pac"), p.patientId);
+        if (p.vykon != QLatin1String("21215")) {
+            auto s = db.scalar(QStringLiteral("select sum(Pocet) from Vykony where PKPacienta=:pac and Vykon='21215' "
+                                              "and Datum>=:from and Datum<:to and IDVykonu<>:self"),
+                               params);
+            if (!s)
+                return s.status();
+            if (s->toInt() > 0)
+                ltv = 2;
+        } else {
+            auto s = db.scalar(QStringLiteral("select sum(v.Pocet) from Vykony v join VykUziv u on u.Vykon=v.Vykon "
+                                              "where v.PKPacienta=:pac and u.Vykaz='LTV' and v.Datum>=:from and "
+                                              "v.Datum<:to and v.IDVykonu<>:self"),
+                               params);
+            if (!s)
+                return s.status();
+            ltv = s->toInt() + p.pocet;
+        }
+    }
+    if (ltv > 1 && chyba == Passed)
+        chyba = LtvWith21215;
+    return chyba;
+}
+
+Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                              const QDate& today)
+{
+    Procedure& p = e.row;
+    auto u = readInUse(db, p.vykon);
+    if (!u)
+        return u.status();
+    p.jMinuty = u->minuty;
+    p.jBody = u->body;
+
+    if (Check c = privateRule(referral, *u); !c.passed())
+        return c;
+    if (!p.datum.isValid())
+        return Check::fail(kNoDate, Control::VykDatum);
+    if (patient.datNar.isValid() && patient.datNar > p.datum)
+        return Check::fail(kNotBorn, Control::VykDatum);
+    if (referral.datumZad.isValid() && referral.datumZad > p.datum)
+        return Check::fail(kBeforeReferral, Control::VykDatum);
+    if (p.datum > today.addDays(kMaxDaysAhead))
+        return Check::fail(kTooFarAhead, Control::VykDatum);
+    if (auto c = leaveStaff(db, p.rhPrac); !c || !c->passed())
+        return c;
+    if (!u->found)
+        return Check::fail(kNotInUse, Control::VykVykon);
+    if (auto c = forbiddenRule(db, p); !c || !c->passed())
+        return c;
+    if (p.pocet < 1)
+        return Check::fail(kBadCount, Control::VykPocet);
+    if (Check c = ageRule(patient, p); !c.passed())
+        return c;
+    if (auto c = sameDayRule(db, p); !c || !c->passed())
+        return c;
+    return frequencyRule(db, e);
+}
+
+Result<Saved> save(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                   const QDate& today)
+{
+    Saved s;
+    if (e.mode == EntryMode::Insert && referral.isEndedOrClosed()) {
+        s.refusal = Check::fail(kClosedReferral, {}, true);
+        return s;
+    }
+    if (e.mode == EntryMode::Edit && referral.uzavrena) {
+        s.refusal = Check::fail(kClosedNoChange, {}, true);
+        return s;
+    }
+    Transaction t(db);
+    if (!t.status().ok())
+        return t.status();
+    auto saved = saveChecked(db, e, patient, referral, today);
+    if (!saved || !saved->refusal.passed())
+        return saved;
+    if (Status c = t.commit(); !c)
+        return c;
+    return saved;
+}
+
+Result<Saved> saveChecked(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                          const QDate& today)
+{
+    Saved s;
+    auto check = checkBeforeSave(db, e, patient, referral, today);
+    if (!check)
+        return check.status();
+    if (!check->passed()) {
+        s.refusal = *check;
+        return s;
+    }
+    if (Status w = writeProcedure(db, e.row); !w)
+        return w;
+    s.id = e.row.id;
+    if (e.row.poradi == QLatin1String("001")) {
+        auto r = db.exec(QStringLiteral("update Zadanky set ZacatekReh=:d where IDZadanky=:z"),
+                         {{QStringLiteral(":d"), e.row.datum}, {QStringLiteral(":z"), e.row.referralId}});
+        if (!r)
+            return r.status();
+        s.startDateSet = true;
+    }
+    s.ageAtProcedure = patient.datNar.isValid() ? YearsBetween(patient.datNar, e.row.datum) : -1;
+    e.mode = EntryMode::Edit;
+    e.storedVykon = e.row.vykon;
+    e.storedPocet = e.row.pocet;
+    return s;
+}
+
+} // namespace velmora::records::ProcedureRules
