@@ -8,6 +8,7 @@
 #include "app/TFoCekat.h"
 #include "app/TFoInstDB.h"
 #include "app/TFoNapoveda.h"
+#include "app/WindowCatalog.h"
 #include "data/Database.h"
 #include "data/TDmVelmora.h"
 
@@ -125,6 +126,7 @@ TFoVelmora::TFoVelmora(TDmVelmora& dm, const ProgramDir& programDir, const Setti
 
     buildMenu();
     buildSpeedButtons();
+    WindowCatalog::install(*this);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(new QLabel(QStringLiteral(" F1"), this));
@@ -349,7 +351,30 @@ void TFoVelmora::runItem(const Item& item)
         selectFacilityOfStaff(m_chosenStaffCode);
     if (name == QLatin1String("N53Obnova"))
         return restoreDatabase();
-    // The windows behind the items join as they are built; until then an item does nothing more.
+    showWindow(key);
+}
+
+void TFoVelmora::setWindowFactory(const QString& key, WindowFactory factory)
+{
+    m_factories.insert(key, std::move(factory));
+}
+
+QWidget* TFoVelmora::showWindow(const QString& key)
+{
+    QWidget* window = m_windows.value(key).data();
+    if (!window) {
+        const WindowFactory factory = m_factories.value(key);
+        if (!factory)
+            return nullptr;
+        window = factory(*this);
+        if (!window)
+            return nullptr;
+        registerWindow(key, window);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 bool TFoVelmora::connectProgramDb()

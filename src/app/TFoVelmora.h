@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QProgressBar;
@@ -44,8 +46,16 @@ public:
     // Returns the accepted staff code, 0 for nobody.
     int askLogin(Login::Level level, Login::Purpose purpose);
     void selectFacilityOfStaff(int staffCode);
-    // The windows opened from the menu exist once; an open one is only brought forward.
+    // The windows opened from the menu exist once; an open one is only brought forward. A factory makes
+    // the window of a menu item on first use (WindowCatalog lists them all).
+    using WindowFactory = std::function<QWidget*(TFoVelmora&)>;
+    void setWindowFactory(const QString& key, WindowFactory factory);
+    // Shows the window of `key`, making it when needed; nullptr when the item has no window yet.
+    QWidget* showWindow(const QString& key);
     void registerWindow(const QString& key, QWidget* window);
+    // Where windows of each kind open, relative to the main window.
+    QPoint codeListPosition() const { return QPoint(x() + 7, y() + 54); }
+    QPoint outputPosition() const { return QPoint(x() + 10, y() + 32); }
     QWidget* openWindow(const QString& key) const;
     // Opens the program database; on failure counts it and tells the user.
     bool connectProgramDb();
@@ -93,6 +103,7 @@ private:
     bool m_startUpPending = true;
     bool m_startUpQueued = false;
     QHash<QString, QPointer<QWidget>> m_windows;
+    QHash<QString, WindowFactory> m_factories;
     QHash<QString, QAction*> m_actions;
     QLabel* m_pozor = nullptr;
     QAction* m_pozorAction = nullptr;
