@@ -527,12 +527,6 @@ void Dataset::resetStorage()
     m_keyed = false;
 }
 
-void Dataset::resetCache()
-{
-    m_cache.clear();
-    m_cacheOrder.clear();
-}
-
 void Dataset::cacheRow(const QString& key, const RowPtr& row) const
 {
     if (!m_cache.contains(key))

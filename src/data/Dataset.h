@@ -262,7 +262,6 @@ private:
     QString keyText(const QVariant& key) const;
     QVariant keyOf(const detail::Row& row) const;
     int positionOfKey(const QVariant& key) const;
-    void resetCache();
     void cacheRow(const QString& key, const detail::RowPtr& row) const;
     detail::RowPtr convertRow(const QSqlQuery& query) const;
     QVariant calculated(const detail::RowPtr& row, const Field* field) const;

@@ -413,6 +413,11 @@ TEST_F(DatasetTest, RowsBeyondTheFirstPageAreFetchedOnDemandInOrder)
     ASSERT_TRUE(patients.refresh().ok());
     EXPECT_EQ(patients.recNo(), 123);
     EXPECT_EQ(patients.currentKey(), key);
+
+    // Another statement (a window re-sorting) keeps the patient under the cursor.
+    ASSERT_TRUE(patients.requery(QStringLiteral("select * from Pacienti order by IDPacienta desc")).ok());
+    EXPECT_EQ(patients.currentKey(), key);
+    EXPECT_EQ(patients.recNo(), 250 - key.first().toInt());
 }
 
 TEST_F(DatasetTest, DetailReopensWithTheMastersKey)
