@@ -443,9 +443,6 @@ Result<int> loadProcedureListFile(Database& db, const QString& file)
 
 // ---- the download -------------------------------------------------------------------------------
 
-const QString ProcedureListUpdate::announcementPath = QStringLiteral("/velmora/soubory/VYK_ZP.TXT");
-const QString ProcedureListUpdate::scriptPath = QStringLiteral("/velmora/soubory/VYK_ZP.SQL");
-
 ProcedureListUpdate::ProcedureListUpdate(Database& db, Options options, MessageFn tell, AskFn ask)
     : m_db(db), m_options(std::move(options)), m_tell(std::move(tell)), m_ask(std::move(ask))
 {
@@ -509,7 +506,7 @@ bool ProcedureListUpdate::checkAfterLogin()
     if (m_options.server.isEmpty() || !InternetConnected(m_options.server, m_options.connectTimeoutMs))
         return false;
     QString text;
-    if (!fetch(announcementPath, QStringLiteral("VYK_ZP.TXT"), text))
+    if (!fetch(announcementPath(), QStringLiteral("VYK_ZP.TXT"), text))
         return false;
     const QDate announced = announcedDate(text);
     if (!announced.isValid())
@@ -540,7 +537,7 @@ ProcedureListUpdate::DownloadResult ProcedureListUpdate::download(const std::fun
         return result;
     }
     QString text;
-    if (!fetch(scriptPath, QStringLiteral("VYK_ZP.SQL"), text)) {
+    if (!fetch(scriptPath(), QStringLiteral("VYK_ZP.SQL"), text)) {
         tell(m_tell, QStringLiteral("Chyba při stahování souboru výkonů ZP"), MessageKind::Error);
         result.outcome = Outcome::DownloadFailed;
         return result;

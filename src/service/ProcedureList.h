@@ -84,8 +84,8 @@ public:
     // list is replaced and with false afterwards, so the window can disable itself meanwhile.
     DownloadResult download(const std::function<void(bool busy)>& busy = {});
 
-    static const QString announcementPath; // "/velmora/soubory/VYK_ZP.TXT"
-    static const QString scriptPath;       // "/velmora/soubory/VYK_ZP.SQL"
+    static QString announcementPath() { return QStringLiteral("/velmora/soubory/VYK_ZP.TXT"); }
+    static QString scriptPath() { return QStringLiteral("/velmora/soubory/VYK_ZP.SQL"); }
 
     // "dd.mm.yyyy" at the fixed place of the announcement (characters 14-23) or of the script (3-12).
     static QDate announcedDate(const QString& announcement);
