@@ -4,6 +4,8 @@
 #include "data/Kontroly.h"
 #include "records/CardData.h"
 
+#include <algorithm>
+
 namespace velmora::records::PatientRecord {
 
 namespace {
@@ -88,7 +90,8 @@ BirthDate birthDateFromRc(const QString& storedRc, const QDate& entered, const Q
 bool rcIsFaulty(const QString& rc)
 {
     const QString digits = RemoveSpaces(rc);
-    if (digits.size() > 10)
+    // Only digits: a sign or a slash is no part of a stored birth number.
+    if (digits.size() > 10 || std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return !c.isDigit(); }))
         return true;
     bool faulty = false;
     bool notANumber = false;
