@@ -11,6 +11,7 @@
 #include "app/WindowCatalog.h"
 #include "data/Database.h"
 #include "data/TDmVelmora.h"
+#include "service/ProcedureList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -463,6 +464,20 @@ void TFoVelmora::startUp()
         return;
     }
     m_started = true;
+    checkForNewProcedureList();
+}
+
+void TFoVelmora::checkForNewProcedureList()
+{
+    ProcedureListUpdate::Options options;
+    options.server = ProcedureListUpdate::serverFromSettings(m_settings);
+    options.folder = m_programDir.scriptDir();
+    ProcedureListUpdate update(m_db, options, Prompts::instance().messageFn(this),
+                               [this](const QString& caption, const QString& text) {
+                                   return Prompts::instance().question(this, caption, text, true);
+                               });
+    if (update.checkAfterLogin())
+        showWindow(QStringLiteral("TFoVykD"));
 }
 
 bool TFoVelmora::event(QEvent* event)

@@ -41,6 +41,7 @@ public:
     bool started() const { return m_started; }
     Database& database() { return m_db; }
     TDmVelmora& dataModule() { return m_dm; }
+    const ProgramDir& programDir() const { return m_programDir; }
 
     // Asks for a login of `level` for `purpose` unless the sole administrator makes it unnecessary.
     // Returns the accepted staff code, 0 for nobody.
@@ -88,6 +89,8 @@ private:
     void showHelp();
     void openNewDatabaseWindow();
     void revealServiceItems();
+    // After the program login: a newer insurers' list is offered and its window opened.
+    void checkForNewProcedureList();
 
     TDmVelmora& m_dm;
     Database& m_db;
