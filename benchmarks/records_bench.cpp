@@ -1,0 +1,240 @@
+// Saving a procedure with every entry check on a database of many procedures; prints the timings and
+// the plans of the frequency and same-day sums.
+//   records_bench [procedures]            SQLite in a scratch folder
+//   records_bench [procedures] host:port  PostgreSQL (user postgres), a scratch database dropped afterwards
+#include "data/Database.h"
+#include "data/SchemaBuilder.h"
+#include "records/ProcedureRules.h"
+#include "records/RecordStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace velmora;
+using namespace velmora::records;
+
+namespace {
+
+constexpr int kProceduresPerReferral = 10;
+constexpr int kReferralsPerPatient = 2;
+constexpr int kRowsPerStatement = 250;
+const char* const kCodes[] = {"21111", "21113", "21001", "21211", "21215", "21221", "09556", "21213"};
+const QDate kFirstDay(2019, 1, 1);
+constexpr int kDays = 7 * 365;
+
+// One multi-row insert with bound values: `rowSql` is the placeholder group of one row, `%1` its number.
+Status insertRows(Database& db, const QString& head, const QString& rowSql, int rows,
+                  const std::function<void(int row, int mark, SqlParams&)>& bind)
+{
+    for (int first = 0; first < rows; first += kRowsPerStatement) {
+        const int n = std::min(kRowsPerStatement, rows - first);
+        QStringList groups;
+        SqlParams params;
+        for (int i = 0; i < n; ++i) {
+            groups << rowSql.arg(i);
+            bind(first + i, i, params);
+        }
+        if (auto r = db.exec(head + groups.join(QLatin1Char(',')), params); !r)
+            return r.status();
+    }
+    return {};
+}
+
+QString mark(const char* name, int i) { return QStringLiteral(":%1%2").arg(QLatin1String(name)).arg(i); }
+
+Status fill(Database& db, int procedures)
+{
+    const int referrals = procedures / kProceduresPerReferral;
+    const int patients = std::max(1, referrals / kReferralsPerPatient);
+    Transaction t(db);
+    const char* setup[] = {
+        "insert into Lekari (ICZ, Titul, Prijmeni, Jmeno, Platnost) values ('12345678', 'MUDr.', 'NOVÁK', 'Jan', 0)",
+        "insert into Diagnozy (KodDiag, Nazev) values ('M545', 'Bolest zad')",
+        "insert into Pracov (Kod, Prijmeni, Jmeno, UzP) values ('01', 'SVOBODOVÁ', 'Eva', 'A')",
+        "insert into VykUziv (Vykon, Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz) values "
+        "('21111', '902', 30, 100, 1, 1, 'D', 10, 1, 'R', 'FT '), ('21113', '902', 20, 60, 2, 1, 'T', 0, 0, ' ', 'FT '), "
+        "('21001', '902', 10, 40, 0, 0, ' ', 0, 0, ' ', 'FT '), ('21211', '902', 15, 50, 3, 1, 'M', 0, 0, ' ', 'LTV'), "
+        "('21213', '902', 15, 50, 0, 0, ' ', 0, 0, ' ', 'LTV'), ('21215', '902', 15, 50, 1, 1, 'D', 0, 0, ' ', 'LTV'), "
+        "('21221', '902', 15, 50, 0, 0, ' ', 0, 0, ' ', 'LTV'), ('09556', '902', 30, 150, 1, 1, 'Z', 0, 0, ' ', 'KR ')",
+    };
+    for (const char* sql : setup)
+        if (auto r = db.exec(QString::fromUtf8(sql)); !r)
+            return r.status();
+    Status s = insertRows(db, QStringLiteral("insert into Pacienti (RC, Prijmeni, Jmeno, DatNar, KodZP, TypPoj) values "),
+                          QStringLiteral("(:rc%1, 'NOVÁK', 'Jan', :dn%1, '111', '1')"), patients,
+                          [](int row, int i, SqlParams& p) {
+                              p.insert(mark("rc", i), QString::number(5000000000LL + row));
+                              p.insert(mark("dn", i), QDate(1940, 1, 1).addDays(row % 25000));
+                          });
+    if (s)
+        s = insertRows(db,
+                       QStringLiteral("insert into Zadanky (PKPacienta, RC, Novy, KodZP, LekarICZ, GarantICZ, DatumZad, "
+                                      "DiagZakl, KodPrac, Uzavrena, UzavTisk) values "),
+                       QStringLiteral("(:p%1, :rc%1, 0, '111', '12345678', '12345678', :d%1, 'M545', '01', 0, 0)"),
+                       referrals, [&](int row, int i, SqlParams& p) {
+                           const int patient = row % patients;
+                           p.insert(mark("p", i), patient + 1);
+                           p.insert(mark("rc", i), QString::number(5000000000LL + patient));
+                           p.insert(mark("d", i), kFirstDay.addDays((row * 37) % (kDays - 60)));
+                       });
+    if (s)
+        s = insertRows(db,
+                       QStringLiteral("insert into Vykony (PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, "
+                                      "JMinuty, JBody, RHPrac, PKDavky, PorD, Davka, Doklad) values "),
+                       QStringLiteral("(:p%1, :z%1, '111', :por%1, :d%1, :v%1, 1, 30, 100, '01', 0, 0, '000000', "
+                                      "'0000000')"),
+                       referrals * kProceduresPerReferral, [&](int row, int i, SqlParams& p) {
+                           const int referral = row / kProceduresPerReferral;
+                           const int n = row % kProceduresPerReferral;
+                           p.insert(mark("p", i), referral % patients + 1);
+                           p.insert(mark("z", i), referral + 1);
+                           p.insert(mark("por", i), QStringLiteral("%1").arg(n + 1, 3, 10, QLatin1Char('0')));
+                           p.insert(mark("d", i), kFirstDay.addDays((referral * 37) % (kDays - 60) + n * 3));
+                           p.insert(mark("v", i), QString::fromLatin1(kCodes[(row * 7 + n) % 8]));
+                       });
+    if (!s)
+        return s;
+    return t.commit();
+}
+
+void printPlan(Database& db, const QString& sql, const SqlParams& params)
+{
+    const QString explain = db.engine() == Engine::SQLite ? QStringLiteral("explain query plan ") : QStringLiteral("explain ");
+    auto q = db.query(explain + sql, params);
+    if (!q) {
+        std::printf("  plan failed: %s\n", qPrintable(q.message()));
+        return;
+    }
+    while (q->next())
+        std::printf("  %s\n", qPrintable(q->value(db.engine() == Engine::SQLite ? 3 : 0).toString()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int procedures = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const QString server = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+
+    QTemporaryDir dir;
+    ConnectionParams params;
+    Database admin;
+    const QString name = QStringLiteral("VelmoraRecBench%1").arg(QCoreApplication::applicationPid());
+    if (server.isEmpty()) {
+        params.engine = Engine::SQLite;
+        params.dataDir = dir.path();
+    } else {
+        params.engine = Engine::PostgreSQL;
+        params.host = server.section(QLatin1Char(':'), 0, 0);
+        params.port = server.section(QLatin1Char(':'), 1, 1).toInt();
+        params.user = QStringLiteral("postgres");
+        params.database = QStringLiteral("master");
+        if (Status s = admin.open(params); !s) {
+            std::fprintf(stderr, "%s\n", qPrintable(s.message()));
+            return 1;
+        }
+        admin.exec(QStringLiteral("create database \"%1\"").arg(name));
+    }
+    params.database = name;
+    int rc = 0;
+    {
+        Database db;
+        Status s = db.open(params, true);
+        if (s)
+            s = SchemaBuilder::create(db, Schema::kCurrentVersion, true);
+        QElapsedTimer timer;
+        timer.start();
+        if (s)
+            s = fill(db, procedures);
+        if (s && db.engine() == Engine::PostgreSQL)
+            s = db.exec(QStringLiteral("analyze")).status();
+        if (!s) {
+            std::fprintf(stderr, "%s\n", qPrintable(s.message()));
+            return 1;
+        }
+        std::printf("%s: %d procedures generated in %lld ms\n", qPrintable(db.serverIdentity()), procedures,
+                    static_cast<long long>(timer.elapsed()));
+
+        const QDate today = kFirstDay.addDays(kDays);
+        const int referrals = procedures / kProceduresPerReferral;
+        QList<qint64> insertTimes, editTimes;
+        int refused = 0;
+        for (int i = 0; i < 200; ++i) {
+            const int referralId = 1 + (i * 4999) % referrals;
+            auto referral = loadReferral(db, referralId);
+            auto patient = referral ? loadPatient(db, referral->patientId) : Result<Patient>(referral.status());
+            if (!patient) {
+                std::fprintf(stderr, "%s\n", qPrintable(patient.message()));
+                return 1;
+            }
+            QElapsedTimer t;
+            t.start();
+            auto started = ProcedureRules::start(db, *referral, std::nullopt, QStringLiteral("01"), today);
+            ProcedureEntry e;
+            e.row = started->row;
+            e.row.vykon = QString::fromLatin1(kCodes[i % 6]); // adults: no age codes
+            e.row.datum = referral->datumZad.addDays(i % 20);
+            e.row.pocet = 1;
+            auto saved = ProcedureRules::save(db, e, *patient, *referral, today);
+            insertTimes << t.nsecsElapsed() / 1000;
+            if (!saved) {
+                std::fprintf(stderr, "%s\n", qPrintable(saved.message()));
+                return 1;
+            }
+            if (!saved->refusal.passed()) {
+                ++refused;
+                continue;
+            }
+            t.restart();
+            e.row.pocet = 1;
+            e.row.datum = e.row.datum.addDays(1);
+            auto edited = ProcedureRules::save(db, e, *patient, *referral, today);
+            editTimes << t.nsecsElapsed() / 1000;
+            if (!edited)
+                rc = 1;
+        }
+        auto report = [](const char* what, QList<qint64> us) {
+            if (us.isEmpty())
+                return;
+            std::sort(us.begin(), us.end());
+            std::printf("%s: %lld saves, median %.2f ms, 95th %.2f ms, max %.2f ms\n", what,
+                        static_cast<long long>(us.size()), us[us.size() / 2] / 1000.0,
+                        us[us.size() * 95 / 100] / 1000.0, us.last() / 1000.0);
+        };
+        report("new procedure (start + checks + write)", insertTimes);
+        report("edited procedure (checks + write)", editTimes);
+        std::printf("refused by a check: %d\n", refused);
+
+        std::printf("plan of the frequency sum:\n");
+        printPlan(db,
+                  QStringLiteral("select sum(case when Datum<:a then Pocet else 0 end), sum(case when Datum>=:b then "
+                                 "Pocet else 0 end) from Vykony where PKPacienta=:pac and Vykon=:v and Datum>=:from "
+                                 "and Datum<:to and IDVykonu<>:self"),
+                  {{QStringLiteral(":a"), today}, {QStringLiteral(":b"), today}, {QStringLiteral(":pac"), 5},
+                   {QStringLiteral(":v"), QStringLiteral("21111")}, {QStringLiteral(":from"), today.addDays(-380)},
+                   {QStringLiteral(":to"), today.addDays(380)}, {QStringLiteral(":self"), 0}});
+        std::printf("plan of the same-day sum:\n");
+        printPlan(db,
+                  QStringLiteral("select sum(Pocet) from Vykony where Vykon in (:c0,:c1,:c2,:c3) and Datum>=:from and "
+                                 "Datum<:to and IDVykonu<>:self"),
+                  {{QStringLiteral(":c0"), QStringLiteral("21211")}, {QStringLiteral(":c1"), QStringLiteral("21213")},
+                   {QStringLiteral(":c2"), QStringLiteral("21215")}, {QStringLiteral(":c3"), QStringLiteral("21217")},
+                   {QStringLiteral(":from"), today}, {QStringLiteral(":to"), today.addDays(1)},
+                   {QStringLiteral(":self"), 0}});
+        std::printf("plan of the LTV sum of 21215:\n");
+        printPlan(db,
+                  QStringLiteral("select sum(v.Pocet) from Vykony v join VykUziv u on u.Vykon=v.Vykon where "
+                                 "v.PKPacienta=:pac and u.Vykaz='LTV' and v.Datum>=:from and v.Datum<:to and "
+                                 "v.IDVykonu<>:self"),
+                  {{QStringLiteral(":pac"), 5}, {QStringLiteral(":from"), today}, {QStringLiteral(":to"), today.addDays(1)},
+                   {QStringLiteral(":self"), 0}});
+    }
+    if (!server.isEmpty())
+        admin.exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(name));
+    return rc;
+}
