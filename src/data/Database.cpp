@@ -169,13 +169,14 @@ QVariant Database::bindable(const QVariant& value) const
         if (engine() == Engine::SQLite)
             return value.toDate().toString(Qt::ISODate);
         return value;
-    case QMetaType::QDateTime:
-        if (engine() == Engine::SQLite) {
-            const QDateTime dt = value.toDateTime();
+    case QMetaType::QDateTime: {
+        // Local wall-clock time as text: the PostgreSQL driver would otherwise send it shifted to UTC.
+        const QDateTime dt = value.toDateTime();
+        if (engine() == Engine::SQLite)
             return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
                                             : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
-        return value;
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
     default:
         return value;
     }

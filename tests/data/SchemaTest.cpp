@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -60,6 +62,35 @@ TEST(Schema, ScriptLiteralsKeepWidthAndExactValues)
                         {{QStringLiteral(":d"), QDate(2026, 3, 31)}})
                   ->toInt(),
               1);
+}
+
+TEST(Schema, DateTimesKeepTheirWallClockTime)
+{
+    VELMORA_REQUIRE_ENGINE();
+    // A zone east of UTC shows a shift to UTC at once.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Prague");
+    tzset();
+    TestDatabase t;
+    const QDateTime midnight(QDate(2024, 1, 5), QTime(0, 0));
+    const QDateTime evening(QDate(2024, 1, 5), QTime(23, 30));
+    ASSERT_TRUE(t.db()
+                    .exec(QStringLiteral("insert into VykOpr (IDVykonu, Zmena, Datum) values (1, :a, :b)"),
+                          {{QStringLiteral(":a"), evening}, {QStringLiteral(":b"), midnight}})
+                    .ok());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("select count(*) from VykOpr where Datum=:d"),
+                            {{QStringLiteral(":d"), QDate(2024, 1, 5)}})
+                  ->toInt(),
+              1);
+    const QVariant stored = *t.db().scalar(QStringLiteral("select Zmena from VykOpr"));
+    EXPECT_EQ(QDateTime::fromString(stored.toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+              evening);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST(Schema, TextsRoundTripUnchanged)
