@@ -99,7 +99,6 @@ TEST_F(DataModule, QuarterLabelAndBatchKindOfAnInvoice)
                           {QDate(2024, 1, 2), QDate(2024, 3, 31), QString()}};
     ASSERT_TRUE(t->db().exec(QStringLiteral("delete from Vyber")).ok());
     ASSERT_TRUE(insertWith(dm.QVyber, {{QStringLiteral("ICZ"), QString()}}).ok());
-    ASSERT_TRUE(dm.QVyber.refresh().ok());
     for (const Case& c : cases) {
         ASSERT_TRUE(dm.QVyber.edit().ok());
         dm.QVyber.setValue(QStringLiteral("DatOd"), c.from);
