@@ -61,7 +61,12 @@ Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& pa
     Transaction t(db);
     if (!t.status().ok())
         return t.status();
-    // The journal keeps the procedure as stored before the move.
+    // Lock the row before reading it: the journal keeps the procedure as stored before the move, and
+    // another workstation must not move or bill it in between.
+    if (auto lock = db.exec(QStringLiteral("update Vykony set PorD=PorD where IDVykonu=:id"),
+                            {{QStringLiteral(":id"), e.row.id}});
+        !lock)
+        return lock.status();
     auto stored = loadProcedure(db, e.row.id);
     if (!stored)
         return stored.status();
@@ -73,6 +78,7 @@ Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& pa
                                 now);
         !j)
         return j;
+    const Procedure before = e.row;
     e.mode = EntryMode::Edit;
     e.storedVykon = stored->vykon;
     e.storedPocet = stored->pocet;
@@ -84,6 +90,13 @@ Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& pa
     if (!saved)
         return saved.status();
     if (!saved->refusal.passed()) {
+        // Nothing was written: the card keeps the values typed and the batch state still stored.
+        e.row.davka = stored->davka;
+        e.row.pkDavky = stored->pkDavky;
+        e.row.doklad = stored->doklad;
+        e.row.porD = stored->porD;
+        e.row.jMinuty = before.jMinuty;
+        e.row.jBody = before.jBody;
         m.refusal = saved->refusal;
         return m; // rolled back: no journal row without the change
     }

@@ -455,6 +455,29 @@ Result<Saved> saveChecked(Database& db, ProcedureEntry& e, const Patient& patien
                           const QDate& today)
 {
     Saved s;
+    // Saves of one patient's procedures queue behind each other, so two workstations cannot both pass a
+    // frequency limit with the sums read before either wrote.
+    if (auto lock = db.exec(QStringLiteral("update Pacienti set Blok=Blok where IDPacienta=:p"),
+                            {{QStringLiteral(":p"), e.row.patientId}});
+        !lock)
+        return lock.status();
+    if (e.row.id == 0) {
+        // The number shown when the insert began may have been taken meanwhile on another workstation.
+        auto taken = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and Poradi=:por"),
+                               {{QStringLiteral(":z"), e.row.referralId}, {QStringLiteral(":por"), e.row.poradi}});
+        if (!taken)
+            return taken.status();
+        if (taken->toInt() > 0) {
+            auto next = nextPoradi(db, e.row.referralId);
+            if (!next)
+                return next.status();
+            if (*next > kMaxPoradi) {
+                s.refusal = Check::fail(kReferralFull, {}, true);
+                return s;
+            }
+            e.row.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*next), 3);
+        }
+    }
     auto check = checkBeforeSave(db, e, patient, referral, today);
     if (!check)
         return check.status();

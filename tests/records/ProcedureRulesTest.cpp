@@ -77,6 +77,15 @@ TEST_F(ProcedureRulesTest, NumberingFollowsTheHighestAndStopsAt999)
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->row.poradi, QStringLiteral("002"));
 
+    // Another workstation took the number meanwhile: the save takes the next free one.
+    ProcedureEntry late = newEntry(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 4));
+    ASSERT_EQ(late.row.poradi, QStringLiteral("002"));
+    addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 4));
+    EXPECT_TRUE(saveVerdict(late).passed());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and Poradi='003'"),
+                    {{QStringLiteral(":z"), adultReferral.id}}),
+              1);
+
     ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set Poradi='999' where PKZadanky=:z"),
                           {{QStringLiteral(":z"), adultReferral.id}})
                     .ok());
