@@ -1,6 +1,7 @@
 #include "app/TFoInstDB.h"
 
 #include "app/Prompts.h"
+#include "data/Database.h"
 #include "data/Installation.h"
 
 #include <QApplication>
@@ -52,6 +53,23 @@ TFoInstDB::TFoInstDB(ConnectionParams own, ConnectionParams admin, QWidget* pare
 
 void TFoInstDB::install()
 {
+    if (m_own.engine == Engine::PostgreSQL) {
+        // Without a running server there is nothing to install into: the program ends.
+        ConnectionParams server = m_admin;
+        server.database = QStringLiteral("master");
+        Database probe;
+        if (!probe.open(server)) {
+            Prompts& prompts = Prompts::instance();
+            prompts.message(this, MessageKind::Error, QStringLiteral(" Připojení k SQL serveru se nezdařilo !"));
+            prompts.message(this, MessageKind::Error,
+                            QStringLiteral("Není spuštěný nebo nainstalovaný žádný SQL Server.\n"
+                                           "Program Velmora bude ukončen.\n"
+                                           "Proveďte instalaci nebo kontrolu spuštění SQL Serveru.\n"
+                                           "(Po instalaci proveďte RESTART počítače!)"));
+            Q_EMIT serverMissing();
+            return;
+        }
+    }
     int done = 0;
     const Status result = Installation::createProgramDatabase(
         m_own, m_admin, [this, &done](int step, Installation::StepState state) {

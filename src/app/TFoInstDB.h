@@ -18,6 +18,7 @@ public:
 
 Q_SIGNALS:
     void installationFinished(bool success);
+    void serverMissing();
 
 private:
     void install();

@@ -531,6 +531,12 @@ void TFoVelmora::openNewDatabaseWindow()
     }
     auto* window = new TFoInstDB(*own, *admin, this);
     registerWindow(QStringLiteral("TFoInstDB"), window);
+    auto endProgram = [this] {
+        m_db.close();
+        close();
+        QCoreApplication::exit(0);
+    };
+    connect(window, &TFoInstDB::serverMissing, this, endProgram);
     connect(window, &TFoInstDB::installationFinished, this, [this](bool success) {
         if (!success)
             return;

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -339,4 +340,29 @@ TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
     ASSERT_TRUE(practice.db.isOpen());
     EXPECT_EQ(practice.db.scalar(QStringLiteral("select Prijmeni from Lekari"))->toString(), QStringLiteral("STARÝ"));
     EXPECT_EQ(practice.db.scalar(QStringLiteral("select VerDat from VerDat"))->toInt(), 18);
+}
+
+TEST(MainWindow, HelpShowsTheKeysAndHiddenItemsAppearOnRequest)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    practice.window->show();
+    QTest::keyClick(practice.window.get(), Qt::Key_F1);
+    QWidget* help = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FoNapoveda") && w->isVisible())
+            help = w;
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Velmora - Nápověda"));
+    EXPECT_EQ(help->pos(), QPoint(10, 10));
+    const QString keys = help->findChild<QPlainTextEdit*>()->toPlainText();
+    EXPECT_TRUE(keys.contains(QStringLiteral(" - Odskok do příslušného číselníku (také DvojKlik)")));
+    QTest::keyClick(help, Qt::Key_Escape);
+
+    EXPECT_FALSE(practice.action("N54X")->isVisible());
+    QTest::keyClick(practice.window.get(), Qt::Key_F12, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(practice.action("N54X")->isVisible());
+    EXPECT_TRUE(practice.action("N54TSelTab")->isVisible());
+    EXPECT_FALSE(practice.action("N52Aktulizace")->isEnabled());
 }
