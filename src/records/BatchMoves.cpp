@@ -7,26 +7,27 @@ namespace velmora::records::BatchMoves {
 
 namespace {
 
-Status writeJournal(Database& db, const Procedure& p, const Patient& patient, const Referral& r, const QString& kdo,
-                    const QDateTime& now)
+Status writeJournal(Database& db, const Procedure& p, const Patient& patient, const Referral& r,
+                    const QString& kdo, const QDateTime& now)
 {
     auto res = db.exec(
-        QStringLiteral("insert into VykOpr (IDVykonu, PKPacienta, PKZadanky, RC, KodZP, TypPoj, LekarICZ, GarantICZ, "
-                       "DiagZakl, Diag1, Diag2, Poradi, Vykon, Datum, Pocet, JMinuty, JBody, RHPrac, PKDavky, PorD, "
-                       "Davka, Doklad, Zmena, Kdo) values (:id, :pac, :zad, :rc, :zp, :tp, :lek, :gar, :dz, :d1, :d2, "
-                       ":por, :vyk, :dat, :poc, :min, :bod, :prac, :pkd, :pord, :dav, :dok, :zmena, :kdo)"),
-        {{QStringLiteral(":id"), p.id},           {QStringLiteral(":pac"), p.patientId},
-         {QStringLiteral(":zad"), p.referralId},  {QStringLiteral(":rc"), patient.rc},
-         {QStringLiteral(":zp"), p.kodZP},        {QStringLiteral(":tp"), patient.typPoj},
-         {QStringLiteral(":lek"), r.lekarICZ},    {QStringLiteral(":gar"), r.garantICZ},
-         {QStringLiteral(":dz"), r.diagZakl},     {QStringLiteral(":d1"), r.diag1},
-         {QStringLiteral(":d2"), r.diag2},        {QStringLiteral(":por"), p.poradi},
-         {QStringLiteral(":vyk"), p.vykon},       {QStringLiteral(":dat"), p.datum},
-         {QStringLiteral(":poc"), p.pocet},       {QStringLiteral(":min"), p.jMinuty},
-         {QStringLiteral(":bod"), p.jBody},       {QStringLiteral(":prac"), p.rhPrac},
-         {QStringLiteral(":pkd"), p.pkDavky},     {QStringLiteral(":pord"), p.porD},
-         {QStringLiteral(":dav"), p.davka},       {QStringLiteral(":dok"), p.doklad},
-         {QStringLiteral(":zmena"), now},         {QStringLiteral(":kdo"), kdo}});
+        QStringLiteral(
+            "insert into VykOpr (IDVykonu, PKPacienta, PKZadanky, RC, KodZP, TypPoj, LekarICZ, GarantICZ, "
+            "DiagZakl, Diag1, Diag2, Poradi, Vykon, Datum, Pocet, JMinuty, JBody, RHPrac, PKDavky, PorD, "
+            "Davka, Doklad, Zmena, Kdo) values (:id, :pac, :zad, :rc, :zp, :tp, :lek, :gar, :dz, :d1, :d2, "
+            ":por, :vyk, :dat, :poc, :min, :bod, :prac, :pkd, :pord, :dav, :dok, :zmena, :kdo)"),
+        {{QStringLiteral(":id"), p.id},          {QStringLiteral(":pac"), p.patientId},
+         {QStringLiteral(":zad"), p.referralId}, {QStringLiteral(":rc"), patient.rc},
+         {QStringLiteral(":zp"), p.kodZP},       {QStringLiteral(":tp"), patient.typPoj},
+         {QStringLiteral(":lek"), r.lekarICZ},   {QStringLiteral(":gar"), r.garantICZ},
+         {QStringLiteral(":dz"), r.diagZakl},    {QStringLiteral(":d1"), r.diag1},
+         {QStringLiteral(":d2"), r.diag2},       {QStringLiteral(":por"), p.poradi},
+         {QStringLiteral(":vyk"), p.vykon},      {QStringLiteral(":dat"), p.datum},
+         {QStringLiteral(":poc"), p.pocet},      {QStringLiteral(":min"), p.jMinuty},
+         {QStringLiteral(":bod"), p.jBody},      {QStringLiteral(":prac"), p.rhPrac},
+         {QStringLiteral(":pkd"), p.pkDavky},    {QStringLiteral(":pord"), p.porD},
+         {QStringLiteral(":dav"), p.davka},      {QStringLiteral(":dok"), p.doklad},
+         {QStringLiteral(":zmena"), now},        {QStringLiteral(":kdo"), kdo}});
     return res.status();
 }
 
@@ -42,18 +43,19 @@ Buttons enabled(const Procedure& p, const QString& right)
     return {};
 }
 
-Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& patient, const Referral& referral,
-                   const QString& staff, const QDate& today, const QDateTime& now, const AskFn& ask,
-                   const MessageFn& tellUser)
+Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& patient,
+                   const Referral& referral, const QString& staff, const QDate& today, const QDateTime& now,
+                   const AskFn& ask, const MessageFn& tellUser)
 {
     const bool corrective = kind == Kind::Corrective;
     Moved m;
-    const Question q{corrective ? QStringLiteral("Převod do opravné dávky !") : QStringLiteral("Převod do běžné dávky !"),
-                     corrective ? QStringLiteral("Výkon bude vyřazen z původní dávky.\nPo opravě bude zařazen do "
-                                                 "OPRAVNÉ dávky.")
-                                : QStringLiteral("Výkon bude vyřazen z původní dávky.\nBude ! ZNOVU ! zařazen do "
-                                                 "BĚŽNÉ dávky."),
-                     false, true};
+    const Question q{
+        corrective ? QStringLiteral("Převod do opravné dávky !") : QStringLiteral("Převod do běžné dávky !"),
+        corrective ? QStringLiteral("Výkon bude vyřazen z původní dávky.\nPo opravě bude zařazen do "
+                                    "OPRAVNÉ dávky.")
+                   : QStringLiteral("Výkon bude vyřazen z původní dávky.\nBude ! ZNOVU ! zařazen do "
+                                    "BĚŽNÉ dávky."),
+        false, true};
     if (!ask || !ask(q)) {
         m.asked = false;
         return m;
@@ -71,11 +73,12 @@ Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& pa
     if (!stored)
         return stored.status();
     if (stored->porD <= 0) {
-        m.refusal = Check::fail(QStringLiteral("Kofliktní situace stavu položky.\nNelze pokračovat!"), {}, true);
+        m.refusal =
+            Check::fail(QStringLiteral("Kofliktní situace stavu položky.\nNelze pokračovat!"), {}, true);
         return m;
     }
-    if (Status j = writeJournal(db, *stored, patient, referral, (corrective ? QStringLiteral("O") : QStringLiteral("B")) + staff,
-                                now);
+    if (Status j = writeJournal(db, *stored, patient, referral,
+                                (corrective ? QStringLiteral("O") : QStringLiteral("B")) + staff, now);
         !j)
         return j;
     const Procedure before = e.row;

@@ -9,7 +9,11 @@ namespace velmora::records {
 // next regular batch. Each move writes a journal row into VykOpr.
 namespace BatchMoves {
 
-enum class Kind { Corrective, Regular }; // "O", "B"
+enum class Kind
+{
+    Corrective,
+    Regular
+}; // "O", "B"
 
 struct Buttons
 {
@@ -30,9 +34,9 @@ struct Moved
 // Moves the procedure `e` (values as on the card; the batch columns are taken from the database) after
 // asking. The journal row and the procedure change are written in one transaction: a refused save
 // writes neither, and the card keeps the procedure in editing for another try.
-Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& patient, const Referral& referral,
-                   const QString& staff, const QDate& today, const QDateTime& now, const AskFn& ask,
-                   const MessageFn& tell);
+Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& patient,
+                   const Referral& referral, const QString& staff, const QDate& today, const QDateTime& now,
+                   const AskFn& ask, const MessageFn& tell);
 
 } // namespace BatchMoves
 } // namespace velmora::records

@@ -10,7 +10,8 @@ namespace {
 
 const QString kNoDate = QStringLiteral(" Není vyplněno datum provedení výkonu.");
 const QString kNotBorn = QStringLiteral(" Vždyť se ještě ani nenarodil.");
-const QString kBeforeReferral = QStringLiteral(" Datum provedení výkonu je nižší než datum vystavení žádanky.");
+const QString kBeforeReferral =
+    QStringLiteral(" Datum provedení výkonu je nižší než datum vystavení žádanky.");
 const QString kTooFarAhead = QStringLiteral(" Datum provedení výkonu je více než měsíc dopředu.");
 const QString kOutOfRange = QStringLiteral("Datum provedení výkonu je mimo rozsah.");
 const QString kBadStaff = QStringLiteral(" Chybný kód pracovníka.");
@@ -21,8 +22,8 @@ const QString kClosedReferral = QStringLiteral("Žádanka je již ukončena nebo
                                                "Pokud chcete přidat další výkon,\n"
                                                "nesmí být tyto údaje na žádance vyplněny.");
 const QString kNoReferral = QStringLiteral("Pacient nemá žádnou žádanku.\nVýkon lze zapsat jen na žádanku.");
-const QString kReferralFull = QStringLiteral("Na žádance je již %1 výkonů.\nDalší výkon zapište na novou žádanku.")
-                                  .arg(kMaxPoradi);
+const QString kReferralFull =
+    QStringLiteral("Na žádance je již %1 výkonů.\nDalší výkon zapište na novou žádanku.").arg(kMaxPoradi);
 const QString kClosedNoChange = QStringLiteral("Žádanka již byla uzavřena.\nNelze provádět změny.");
 
 const QStringList kLtvExercise = {QStringLiteral("21211"), QStringLiteral("21213"), QStringLiteral("21215"),
@@ -41,9 +42,10 @@ struct InUse
 
 Result<InUse> readInUse(Database& db, const QString& code)
 {
-    auto q = db.query(QStringLiteral("select Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz "
-                                     "from VykUziv where Vykon=:v"),
-                      {{QStringLiteral(":v"), code}});
+    auto q =
+        db.query(QStringLiteral("select Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz "
+                                "from VykUziv where Vykon=:v"),
+                 {{QStringLiteral(":v"), code}});
     if (!q)
         return q.status();
     InUse u;
@@ -63,8 +65,14 @@ Result<InUse> readInUse(Database& db, const QString& code)
     return u;
 }
 
-bool editing(const ProcedureEntry& e) { return e.mode == EntryMode::Edit; }
-bool entering(const ProcedureEntry& e) { return e.mode != EntryMode::Browse; }
+bool editing(const ProcedureEntry& e)
+{
+    return e.mode == EntryMode::Edit;
+}
+bool entering(const ProcedureEntry& e)
+{
+    return e.mode != EntryMode::Browse;
+}
 
 // Date arithmetic stays within what both engines store as a date (a lifetime period reaches far).
 QDate clamp(const QDate& d)
@@ -75,7 +83,8 @@ QDate clamp(const QDate& d)
 
 SqlParams dayParams(const Procedure& p)
 {
-    return {{QStringLiteral(":from"), p.datum}, {QStringLiteral(":to"), clamp(p.datum.addDays(1))},
+    return {{QStringLiteral(":from"), p.datum},
+            {QStringLiteral(":to"), clamp(p.datum.addDays(1))},
             {QStringLiteral(":self"), p.id}};
 }
 
@@ -126,7 +135,8 @@ Check ageRule(const Patient& patient, const Procedure& p)
     } else if (age <= 17) {
         allowed = QStringLiteral("09557");
     } else {
-        return Check::fail(QStringLiteral(" Pro věk%1roků nelze tento výkon použít").arg(age), Control::VykVykon);
+        return Check::fail(QStringLiteral(" Pro věk%1roků nelze tento výkon použít").arg(age),
+                           Control::VykVykon);
     }
     if (p.vykon == allowed)
         return Check::pass();
@@ -143,10 +153,11 @@ Result<int> sameDaySum(Database& db, const Procedure& p, const QStringList& code
         marks << QStringLiteral(":c%1").arg(i);
         params.insert(marks.last(), codes[i]);
     }
-    auto s = db.scalar(QStringLiteral("select sum(Pocet) from Vykony where Vykon in (%1) and Datum>=:from and "
-                                      "Datum<:to and IDVykonu<>:self")
-                           .arg(marks.join(QLatin1Char(','))),
-                       params);
+    auto s =
+        db.scalar(QStringLiteral("select sum(Pocet) from Vykony where Vykon in (%1) and Datum>=:from and "
+                                 "Datum<:to and IDVykonu<>:self")
+                      .arg(marks.join(QLatin1Char(','))),
+                  params);
     if (!s)
         return s.status();
     return s->toInt();
@@ -160,17 +171,20 @@ Result<Check> sameDayRule(Database& db, const Procedure& p)
         if (!s)
             return s.status();
         if (*s > 0)
-            return Check::fail(QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
-                                              "21217 a nelze tak použít 0955?"),
-                               Control::VykVykon);
+            return Check::fail(
+                QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
+                               "21217 a nelze tak použít 0955?"),
+                Control::VykVykon);
     } else if (kLtvExercise.contains(p.vykon)) {
         auto s = sameDaySum(db, p, k0955);
         if (!s)
             return s.status();
         if (*s > 0)
-            return Check::fail(QStringLiteral(" Pro tento den byl již použit některý z výkonů 0955_ a nelze tak již "
-                                              "použít výkon ") + p.vykon,
-                               Control::VykVykon);
+            return Check::fail(
+                QStringLiteral(" Pro tento den byl již použit některý z výkonů 0955_ a nelze tak již "
+                               "použít výkon ") +
+                    p.vykon,
+                Control::VykVykon);
     }
     return Check::pass();
 }
@@ -214,11 +228,16 @@ Result<Check> frequencyRule(Database& db, const ProcedureEntry& e)
 QString frequencyMessage(int chyba)
 {
     switch (chyba) {
-    case FirstPeriod: return QStringLiteral(" Příliš mnoho aplikací výkonu v 1. období");
-    case SecondPeriod: return QStringLiteral(" Příliš mnoho aplikací výkonu v 2. období");
-    case BothPeriods: return QStringLiteral(" Příliš mnoho aplikací výkonu v období");
-    case LtvWith21215: return QStringLiteral(" Další výkony LTV nelze v jeden den kombinovat s výkonem 21215");
-    default: return {};
+    case FirstPeriod:
+        return QStringLiteral(" Příliš mnoho aplikací výkonu v 1. období");
+    case SecondPeriod:
+        return QStringLiteral(" Příliš mnoho aplikací výkonu v 2. období");
+    case BothPeriods:
+        return QStringLiteral(" Příliš mnoho aplikací výkonu v období");
+    case LtvWith21215:
+        return QStringLiteral(" Další výkony LTV nelze v jeden den kombinovat s výkonem 21215");
+    default:
+        return {};
     }
 }
 
@@ -226,8 +245,9 @@ int periodDays(int count, const QString& letter)
 {
     int days = count == 0 ? 1 : 0;
     static const QList<QPair<QString, int>> lengths = {
-        {QStringLiteral("D"), 1},   {QStringLiteral("T"), 7},   {QStringLiteral("M"), 28},    {QStringLiteral("C"), 94},
-        {QStringLiteral("P"), 190}, {QStringLiteral("R"), 380}, {QStringLiteral("Z"), 50000},
+        {QStringLiteral("D"), 1},     {QStringLiteral("T"), 7},   {QStringLiteral("M"), 28},
+        {QStringLiteral("C"), 94},    {QStringLiteral("P"), 190}, {QStringLiteral("R"), 380},
+        {QStringLiteral("Z"), 50000},
     };
     for (const auto& [l, perPeriod] : lengths)
         if (letter == l)
@@ -278,8 +298,8 @@ Result<NewProcedure> start(Database& db, const std::optional<Referral>& referral
     return n;
 }
 
-Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral& referral, const QDate& today,
-                 const MessageFn& tellUser)
+Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                 const QDate& today, const MessageFn& tellUser)
 {
     if (!entering(e))
         return Check::pass();
@@ -299,13 +319,15 @@ Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral
 
 Result<Check> leaveStaff(Database& db, const QString& staff)
 {
-    auto n = db.scalar(QStringLiteral("select count(*) from Pracov where Kod=:k"), {{QStringLiteral(":k"), staff}});
+    auto n = db.scalar(QStringLiteral("select count(*) from Pracov where Kod=:k"),
+                       {{QStringLiteral(":k"), staff}});
     if (!n)
         return n.status();
     return n->toInt() > 0 ? Check::pass() : Check::fail(kBadStaff, Control::VykPrac);
 }
 
-Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient, const Referral& referral)
+Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient,
+                         const Referral& referral)
 {
     auto u = readInUse(db, e.row.vykon);
     if (!u)
@@ -354,8 +376,12 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
     // The stored row of an edited procedure is left out of every sum and its new count added once, so
     // neither an unchanged save nor a changed code or date counts it twice or not at all.
     int chyba = Passed;
-    const struct { int max, count; QString letter; int flag; } limits[] = {
-        {u->max1, u->poc1, u->obd1, FirstPeriod}, {u->max2, u->poc2, u->obd2, SecondPeriod}};
+    const struct
+    {
+        int max, count;
+        QString letter;
+        int flag;
+    } limits[] = {{u->max1, u->poc1, u->obd1, FirstPeriod}, {u->max2, u->poc2, u->obd2, SecondPeriod}};
     for (const auto& l : limits) {
         const int days = periodDays(l.count, l.letter);
         if (days <= 0 || l.max <= 0)
@@ -371,18 +397,20 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
         SqlParams params = dayParams(p);
         params.insert(QStringLiteral(":pac"), p.patientId);
         if (p.vykon != QLatin1String("21215")) {
-            auto s = db.scalar(QStringLiteral("select sum(Pocet) from Vykony where PKPacienta=:pac and Vykon='21215' "
-                                              "and Datum>=:from and Datum<:to and IDVykonu<>:self"),
-                               params);
+            auto s = db.scalar(
+                QStringLiteral("select sum(Pocet) from Vykony where PKPacienta=:pac and Vykon='21215' "
+                               "and Datum>=:from and Datum<:to and IDVykonu<>:self"),
+                params);
             if (!s)
                 return s.status();
             if (s->toInt() > 0)
                 ltv = 2;
         } else {
-            auto s = db.scalar(QStringLiteral("select sum(v.Pocet) from Vykony v join VykUziv u on u.Vykon=v.Vykon "
-                                              "where v.PKPacienta=:pac and u.Vykaz='LTV' and v.Datum>=:from and "
-                                              "v.Datum<:to and v.IDVykonu<>:self"),
-                               params);
+            auto s = db.scalar(
+                QStringLiteral("select sum(v.Pocet) from Vykony v join VykUziv u on u.Vykon=v.Vykon "
+                               "where v.PKPacienta=:pac and u.Vykaz='LTV' and v.Datum>=:from and "
+                               "v.Datum<:to and v.IDVykonu<>:self"),
+                params);
             if (!s)
                 return s.status();
             ltv = s->toInt() + p.pocet;
@@ -393,8 +421,8 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
     return chyba;
 }
 
-Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
-                              const QDate& today)
+Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient,
+                              const Referral& referral, const QDate& today)
 {
     Procedure& p = e.row;
     auto u = readInUse(db, p.vykon);
@@ -463,8 +491,9 @@ Result<Saved> saveChecked(Database& db, ProcedureEntry& e, const Patient& patien
         return lock.status();
     if (e.row.id == 0) {
         // The number shown when the insert began may have been taken meanwhile on another workstation.
-        auto taken = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and Poradi=:por"),
-                               {{QStringLiteral(":z"), e.row.referralId}, {QStringLiteral(":por"), e.row.poradi}});
+        auto taken =
+            db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and Poradi=:por"),
+                      {{QStringLiteral(":z"), e.row.referralId}, {QStringLiteral(":por"), e.row.poradi}});
         if (!taken)
             return taken.status();
         if (taken->toInt() > 0) {

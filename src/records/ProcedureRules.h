@@ -11,13 +11,20 @@ namespace velmora::records {
 // a field is left (warnings) and before it is written (refusals), the frequency check and the save.
 namespace ProcedureRules {
 
-constexpr int kPrivateInsurerFrom = 900;     // insurer codes from here on are private payers
+constexpr int kPrivateInsurerFrom = 900; // insurer codes from here on are private payers
 inline const QString kPrivateSpecialty = QStringLiteral("999");
 constexpr int kMaxDaysAhead = 31;
 constexpr int kMaxPoradi = 999;
 
 // Result of the frequency check ("Chyba"): 0 passed, 1/2 first/second limit, 3 both, 4 LTV with 21215.
-enum FrequencyResult { Passed = 0, FirstPeriod = 1, SecondPeriod = 2, BothPeriods = 3, LtvWith21215 = 4 };
+enum FrequencyResult
+{
+    Passed = 0,
+    FirstPeriod = 1,
+    SecondPeriod = 2,
+    BothPeriods = 3,
+    LtvWith21215 = 4
+};
 QString frequencyMessage(int chyba);
 
 // Length in days of one frequency period: `count` periods of the letter; 0 means "no check".
@@ -28,21 +35,23 @@ Result<int> nextPoradi(Database& db, int referralId);
 
 struct NewProcedure
 {
-    Check refusal;      // failed when no procedure may be started
-    Procedure row;      // the pre-filled row
-    QString vKoment;    // comment of the previously current procedure, for F4 in the comment
+    Check refusal;   // failed when no procedure may be started
+    Procedure row;   // the pre-filled row
+    QString vKoment; // comment of the previously current procedure, for F4 in the comment
 };
 
 // Starts a new procedure on `referral` (none: the patient has no referral yet), pre-filled from the
 // procedure that is current in the list (`previous`, none when the referral has none yet).
 Result<NewProcedure> start(Database& db, const std::optional<Referral>& referral,
-                           const std::optional<Procedure>& previous, const QString& staff, const QDate& today);
+                           const std::optional<Procedure>& previous, const QString& staff,
+                           const QDate& today);
 
 // Checks made when a field is left. They only warn; `tell` receives the range dialog of the date.
-Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral& referral, const QDate& today,
-                 const MessageFn& tell);
+Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                 const QDate& today, const MessageFn& tell);
 Result<Check> leaveStaff(Database& db, const QString& staff);
-Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient, const Referral& referral);
+Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient,
+                         const Referral& referral);
 Result<Check> leavePocet(Database& db, const ProcedureEntry& e);
 
 // The frequency and LTV check of the procedure being inserted or edited.
@@ -50,14 +59,14 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e);
 
 // Every check before a procedure is written, in order. Copies JMinuty and JBody from the procedures in
 // use into `e.row` first (0 when the code is not in use).
-Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
-                              const QDate& today);
+Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient,
+                              const Referral& referral, const QDate& today);
 
 struct Saved
 {
-    Check refusal;      // failed: nothing was written
-    int id = 0;         // the procedure's id
-    int ageAtProcedure = -1; // whole years at the procedure's date; -1 without a date of birth
+    Check refusal;             // failed: nothing was written
+    int id = 0;                // the procedure's id
+    int ageAtProcedure = -1;   // whole years at the procedure's date; -1 without a date of birth
     bool startDateSet = false; // procedure "001" moved the referral's start
 };
 

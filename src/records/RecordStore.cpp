@@ -50,8 +50,9 @@ QDateTime dateTimeOf(const QVariant& value)
 
 Result<Patient> loadPatient(Database& db, int id)
 {
-    auto q = db.query(QStringLiteral("select IDPacienta, RC, DatNar, KodZP, TypPoj from Pacienti where IDPacienta=:id"),
-                      {{QStringLiteral(":id"), id}});
+    auto q = db.query(
+        QStringLiteral("select IDPacienta, RC, DatNar, KodZP, TypPoj from Pacienti where IDPacienta=:id"),
+        {{QStringLiteral(":id"), id}});
     if (!q)
         return q.status();
     if (!q->next())
@@ -67,11 +68,12 @@ Result<Patient> loadPatient(Database& db, int id)
 
 Result<Referral> loadReferral(Database& db, int id)
 {
-    auto q = db.query(QStringLiteral("select IDZadanky, PKPacienta, RC, Novy, KodZP, LekarICZ, GarantICZ, DatumZad, "
-                                     "DiagZakl, Diag1, Diag2, Diag3, KodPrac, ZacatekReh, PristiReh, KontrolaDL, "
-                                     "KonecReh, UzavDne, Uzavrena, UzavTisk, PopisDL, DoporDL, KomentRP "
-                                     "from Zadanky where IDZadanky=:id"),
-                      {{QStringLiteral(":id"), id}});
+    auto q = db.query(
+        QStringLiteral("select IDZadanky, PKPacienta, RC, Novy, KodZP, LekarICZ, GarantICZ, DatumZad, "
+                       "DiagZakl, Diag1, Diag2, Diag3, KodPrac, ZacatekReh, PristiReh, KontrolaDL, "
+                       "KonecReh, UzavDne, Uzavrena, UzavTisk, PopisDL, DoporDL, KomentRP "
+                       "from Zadanky where IDZadanky=:id"),
+        {{QStringLiteral(":id"), id}});
     if (!q)
         return q.status();
     if (!q->next())
@@ -105,10 +107,11 @@ Result<Referral> loadReferral(Database& db, int id)
 
 Result<Procedure> loadProcedure(Database& db, int id)
 {
-    auto q = db.query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, "
-                                     "JMinuty, JBody, RHPrac, PKDavky, PorD, Davka, Doklad, Poznamka, Koment "
-                                     "from Vykony where IDVykonu=:id"),
-                      {{QStringLiteral(":id"), id}});
+    auto q =
+        db.query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, "
+                                "JMinuty, JBody, RHPrac, PKDavky, PorD, Davka, Doklad, Poznamka, Koment "
+                                "from Vykony where IDVykonu=:id"),
+                 {{QStringLiteral(":id"), id}});
     if (!q)
         return q.status();
     if (!q->next())
@@ -136,32 +139,42 @@ Result<Procedure> loadProcedure(Database& db, int id)
 
 Status writeProcedure(Database& db, Procedure& p)
 {
-    SqlParams params{{QStringLiteral(":pac"), p.patientId},  {QStringLiteral(":zad"), p.referralId},
-                     {QStringLiteral(":zp"), p.kodZP},       {QStringLiteral(":por"), p.poradi},
-                     {QStringLiteral(":dat"), dateOrNull(p.datum)}, {QStringLiteral(":vyk"), p.vykon},
-                     {QStringLiteral(":poc"), p.pocet},      {QStringLiteral(":min"), p.jMinuty},
-                     {QStringLiteral(":bod"), p.jBody},      {QStringLiteral(":prac"), p.rhPrac},
-                     {QStringLiteral(":pkd"), p.pkDavky},    {QStringLiteral(":pord"), p.porD},
-                     {QStringLiteral(":dav"), p.davka},      {QStringLiteral(":dok"), p.doklad},
-                     {QStringLiteral(":pozn"), p.poznamka},  {QStringLiteral(":kom"), p.koment}};
+    SqlParams params{{QStringLiteral(":pac"), p.patientId},
+                     {QStringLiteral(":zad"), p.referralId},
+                     {QStringLiteral(":zp"), p.kodZP},
+                     {QStringLiteral(":por"), p.poradi},
+                     {QStringLiteral(":dat"), dateOrNull(p.datum)},
+                     {QStringLiteral(":vyk"), p.vykon},
+                     {QStringLiteral(":poc"), p.pocet},
+                     {QStringLiteral(":min"), p.jMinuty},
+                     {QStringLiteral(":bod"), p.jBody},
+                     {QStringLiteral(":prac"), p.rhPrac},
+                     {QStringLiteral(":pkd"), p.pkDavky},
+                     {QStringLiteral(":pord"), p.porD},
+                     {QStringLiteral(":dav"), p.davka},
+                     {QStringLiteral(":dok"), p.doklad},
+                     {QStringLiteral(":pozn"), p.poznamka},
+                     {QStringLiteral(":kom"), p.koment}};
     if (p.id == 0) {
         // PorD and Doklad are written explicitly: a new procedure is unbilled whatever the column defaults.
-        auto id = db.scalar(QStringLiteral("insert into Vykony (PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, "
-                                           "JMinuty, JBody, RHPrac, PKDavky, PorD, Davka, Doklad, Poznamka, Koment) values "
-                                           "(:pac, :zad, :zp, :por, :dat, :vyk, :poc, :min, :bod, :prac, :pkd, :pord, :dav, "
-                                           ":dok, :pozn, :kom) returning IDVykonu"),
-                            params);
+        auto id = db.scalar(
+            QStringLiteral("insert into Vykony (PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, "
+                           "JMinuty, JBody, RHPrac, PKDavky, PorD, Davka, Doklad, Poznamka, Koment) values "
+                           "(:pac, :zad, :zp, :por, :dat, :vyk, :poc, :min, :bod, :prac, :pkd, :pord, :dav, "
+                           ":dok, :pozn, :kom) returning IDVykonu"),
+            params);
         if (!id)
             return id.status();
         p.id = id->toInt();
         return {};
     }
     params.insert(QStringLiteral(":id"), p.id);
-    auto r = db.exec(QStringLiteral("update Vykony set PKPacienta=:pac, PKZadanky=:zad, KodZP=:zp, Poradi=:por, "
-                                    "Datum=:dat, Vykon=:vyk, Pocet=:poc, JMinuty=:min, JBody=:bod, RHPrac=:prac, "
-                                    "PKDavky=:pkd, PorD=:pord, Davka=:dav, Doklad=:dok, Poznamka=:pozn, Koment=:kom "
-                                    "where IDVykonu=:id"),
-                     params);
+    auto r = db.exec(
+        QStringLiteral("update Vykony set PKPacienta=:pac, PKZadanky=:zad, KodZP=:zp, Poradi=:por, "
+                       "Datum=:dat, Vykon=:vyk, Pocet=:poc, JMinuty=:min, JBody=:bod, RHPrac=:prac, "
+                       "PKDavky=:pkd, PorD=:pord, Davka=:dav, Doklad=:dok, Poznamka=:pozn, Koment=:kom "
+                       "where IDVykonu=:id"),
+        params);
     if (!r)
         return r.status();
     if (*r == 0)
@@ -194,24 +207,26 @@ Status writeReferral(Database& db, Referral& r)
                      {QStringLiteral(":dop"), r.doporDL},
                      {QStringLiteral(":kom"), r.komentRP}};
     if (r.id == 0) {
-        auto id = db.scalar(QStringLiteral("insert into Zadanky (PKPacienta, RC, Novy, KodZP, LekarICZ, GarantICZ, DatumZad, "
-                                           "DiagZakl, Diag1, Diag2, Diag3, KodPrac, ZacatekReh, PristiReh, KontrolaDL, "
-                                           "KonecReh, UzavDne, Uzavrena, UzavTisk, PopisDL, DoporDL, KomentRP) values "
-                                           "(:pac, :rc, :novy, :zp, :lek, :gar, :datz, :dz, :d1, :d2, :d3, :prac, :zac, "
-                                           ":pri, :kon, :kreh, :uzd, :uz, :uzt, :pop, :dop, :kom) returning IDZadanky"),
-                            params);
+        auto id = db.scalar(
+            QStringLiteral("insert into Zadanky (PKPacienta, RC, Novy, KodZP, LekarICZ, GarantICZ, DatumZad, "
+                           "DiagZakl, Diag1, Diag2, Diag3, KodPrac, ZacatekReh, PristiReh, KontrolaDL, "
+                           "KonecReh, UzavDne, Uzavrena, UzavTisk, PopisDL, DoporDL, KomentRP) values "
+                           "(:pac, :rc, :novy, :zp, :lek, :gar, :datz, :dz, :d1, :d2, :d3, :prac, :zac, "
+                           ":pri, :kon, :kreh, :uzd, :uz, :uzt, :pop, :dop, :kom) returning IDZadanky"),
+            params);
         if (!id)
             return id.status();
         r.id = id->toInt();
         return {};
     }
     params.insert(QStringLiteral(":id"), r.id);
-    auto res = db.exec(QStringLiteral("update Zadanky set PKPacienta=:pac, RC=:rc, Novy=:novy, KodZP=:zp, LekarICZ=:lek, "
-                                      "GarantICZ=:gar, DatumZad=:datz, DiagZakl=:dz, Diag1=:d1, Diag2=:d2, Diag3=:d3, "
-                                      "KodPrac=:prac, ZacatekReh=:zac, PristiReh=:pri, KontrolaDL=:kon, KonecReh=:kreh, "
-                                      "UzavDne=:uzd, Uzavrena=:uz, UzavTisk=:uzt, PopisDL=:pop, DoporDL=:dop, "
-                                      "KomentRP=:kom where IDZadanky=:id"),
-                       params);
+    auto res = db.exec(
+        QStringLiteral("update Zadanky set PKPacienta=:pac, RC=:rc, Novy=:novy, KodZP=:zp, LekarICZ=:lek, "
+                       "GarantICZ=:gar, DatumZad=:datz, DiagZakl=:dz, Diag1=:d1, Diag2=:d2, Diag3=:d3, "
+                       "KodPrac=:prac, ZacatekReh=:zac, PristiReh=:pri, KontrolaDL=:kon, KonecReh=:kreh, "
+                       "UzavDne=:uzd, Uzavrena=:uz, UzavTisk=:uzt, PopisDL=:pop, DoporDL=:dop, "
+                       "KomentRP=:kom where IDZadanky=:id"),
+        params);
     if (!res)
         return res.status();
     if (*res == 0)

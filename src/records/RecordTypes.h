@@ -73,7 +73,12 @@ struct Procedure
     bool inBatch() const { return davka.trimmed() != kNoBatch; }
 };
 
-enum class EntryMode { Browse, Insert, Edit };
+enum class EntryMode
+{
+    Browse,
+    Insert,
+    Edit
+};
 
 // A procedure on the card: the values typed so far, whether it is being inserted or edited, and the
 // code and count stored in the database while it is edited.

@@ -30,7 +30,8 @@ Result<Doctor> readDoctor(Database& db, const QString& icz)
         return q.status();
     Doctor d;
     if (q->next()) {
-        d.named = !(q->value(0).toString() + q->value(1).toString() + q->value(2).toString()).trimmed().isEmpty();
+        d.named =
+            !(q->value(0).toString() + q->value(1).toString() + q->value(2).toString()).trimmed().isEmpty();
         d.removed = q->value(3).toInt() != 0;
     }
     return d;
@@ -56,12 +57,13 @@ Result<bool> proceduresConflict(Database& db, int referralId, const QString& kod
     if (referralId == 0)
         return false;
     const bool privatePayer = kodZP.trimmed().toInt() >= ProcedureRules::kPrivateInsurerFrom;
-    const QString sql = privatePayer
-                            ? QStringLiteral("select count(*) from Vykony v left join VykUziv u on u.Vykon=v.Vykon "
-                                             "where v.PKZadanky=:z and (u.Odbornost is null or u.Odbornost<>:p)")
-                            : QStringLiteral("select count(*) from Vykony v join VykUziv u on u.Vykon=v.Vykon "
-                                             "where v.PKZadanky=:z and u.Odbornost=:p");
-    auto n = db.scalar(sql, {{QStringLiteral(":z"), referralId}, {QStringLiteral(":p"), ProcedureRules::kPrivateSpecialty}});
+    const QString sql =
+        privatePayer ? QStringLiteral("select count(*) from Vykony v left join VykUziv u on u.Vykon=v.Vykon "
+                                      "where v.PKZadanky=:z and (u.Odbornost is null or u.Odbornost<>:p)")
+                     : QStringLiteral("select count(*) from Vykony v join VykUziv u on u.Vykon=v.Vykon "
+                                      "where v.PKZadanky=:z and u.Odbornost=:p");
+    auto n = db.scalar(
+        sql, {{QStringLiteral(":z"), referralId}, {QStringLiteral(":p"), ProcedureRules::kPrivateSpecialty}});
     if (!n)
         return n.status();
     return n->toInt() > 0;
@@ -77,8 +79,8 @@ Result<NewReferral> start(Database& db, const Patient& patient, const QString& s
         return n.status();
     NewReferral r;
     if (n->toInt() == 0 && ask)
-        r.newPatient = ask({QStringLiteral("Zapsání první žádanky pacienta"), QStringLiteral("Je to nový pacient ?"),
-                            true, false});
+        r.newPatient = ask({QStringLiteral("Zapsání první žádanky pacienta"),
+                            QStringLiteral("Je to nový pacient ?"), true, false});
     r.row.novy = r.newPatient;
     r.row.patientId = patient.id;
     r.row.rc = patient.rc;
@@ -110,12 +112,13 @@ Result<std::optional<YearlyAmount>> yearlyAmount(Database& db, const Patient& pa
     const int year = yearText.isEmpty() ? today.year() : yearText.toInt();
     if (limit <= 0 || year < 2000)
         return std::optional<YearlyAmount>();
-    auto sum = db.scalar(QStringLiteral("select sum(Pocet*JBody) from Vykony where PKPacienta=:p and KodZP=:zp and "
-                                        "Datum>=:from and Datum<:to"),
-                         {{QStringLiteral(":p"), patient.id},
-                          {QStringLiteral(":zp"), patient.kodZP},
-                          {QStringLiteral(":from"), QDate(year, 1, 1)},
-                          {QStringLiteral(":to"), QDate(year + 1, 1, 1)}});
+    auto sum =
+        db.scalar(QStringLiteral("select sum(Pocet*JBody) from Vykony where PKPacienta=:p and KodZP=:zp and "
+                                 "Datum>=:from and Datum<:to"),
+                  {{QStringLiteral(":p"), patient.id},
+                   {QStringLiteral(":zp"), patient.kodZP},
+                   {QStringLiteral(":from"), QDate(year, 1, 1)},
+                   {QStringLiteral(":to"), QDate(year + 1, 1, 1)}});
     if (!sum)
         return sum.status();
     YearlyAmount a;
@@ -181,10 +184,12 @@ Result<Check> leaveZadZP(Database& db, const Referral& r)
 
 Result<Check> leaveZadPrac(Database& db, const QString& staff)
 {
-    auto n = db.scalar(QStringLiteral("select count(*) from Pracov where Kod=:k"), {{QStringLiteral(":k"), staff}});
+    auto n = db.scalar(QStringLiteral("select count(*) from Pracov where Kod=:k"),
+                       {{QStringLiteral(":k"), staff}});
     if (!n)
         return n.status();
-    return n->toInt() > 0 ? Check::pass() : Check::fail(QStringLiteral(" Chybný kód pracovníka."), Control::ZadPrac);
+    return n->toInt() > 0 ? Check::pass()
+                          : Check::fail(QStringLiteral(" Chybný kód pracovníka."), Control::ZadPrac);
 }
 
 Result<Check> leaveDiagZ(Database& db, const QString& code)
@@ -241,7 +246,8 @@ Result<Check> checkBeforeSave(Database& db, Referral& r)
     return leaveDiagZ(db, r.diagZakl);
 }
 
-Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask, const MessageFn& tellUser)
+Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask,
+                   const MessageFn& tellUser)
 {
     Saved s;
     Transaction t(db);
@@ -261,13 +267,15 @@ Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, co
         if (!billed)
             return billed.status();
         if (billed->toInt() > 0) {
-            tell(tellUser, QStringLiteral("Změnit kód ZP lze až po přeřazení všech výkonů na žádance do běžné dávky!"),
+            tell(tellUser,
+                 QStringLiteral("Změnit kód ZP lze až po přeřazení všech výkonů na žádance do běžné dávky!"),
                  MessageKind::Warning);
             r.kodZP = previous;
-        } else if (ask && ask({QStringLiteral("Změna kódu ZP !"),
-                               QStringLiteral("Kód ZP na Žádance byl změněn.\nBude tedy provedana změna kódu ZP\n"
-                                              "u všech provedených výkonů na Žádance."),
-                               false, true})) {
+        } else if (ask &&
+                   ask({QStringLiteral("Změna kódu ZP !"),
+                        QStringLiteral("Kód ZP na Žádance byl změněn.\nBude tedy provedana změna kódu ZP\n"
+                                       "u všech provedených výkonů na Žádance."),
+                        false, true})) {
             Transaction inner(db);
             auto changed = inner.status().ok()
                                ? db.exec(QStringLiteral("update Vykony set KodZP=:zp where PKZadanky=:z"),
@@ -294,12 +302,14 @@ Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, co
 Result<Check> remove(Database& db, int referralId)
 {
     const Check refused = Check::fail(QStringLiteral("Žádanka má výkony.\n     Nelze smazat!"), {}, true);
-    auto n = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z"), {{QStringLiteral(":z"), referralId}});
+    auto n = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z"),
+                       {{QStringLiteral(":z"), referralId}});
     if (!n)
         return n.status();
     if (n->toInt() > 0)
         return refused;
-    auto d = db.exec(QStringLiteral("delete from Zadanky where IDZadanky=:z"), {{QStringLiteral(":z"), referralId}});
+    auto d = db.exec(QStringLiteral("delete from Zadanky where IDZadanky=:z"),
+                     {{QStringLiteral(":z"), referralId}});
     return d ? Check::pass() : refused;
 }
 
@@ -337,7 +347,8 @@ Result<Check> removeProcedure(Database& db, const Procedure& p, const Referral& 
         return stored.status();
     if (Check c = canDeleteProcedure(*stored, r); !c.passed())
         return c;
-    auto d = db.exec(QStringLiteral("delete from Vykony where IDVykonu=:id"), {{QStringLiteral(":id"), p.id}});
+    auto d =
+        db.exec(QStringLiteral("delete from Vykony where IDVykonu=:id"), {{QStringLiteral(":id"), p.id}});
     if (!d)
         return d.status();
     return Check::pass();

@@ -21,7 +21,12 @@ struct NewReferral
 // Starts a referral of `patient`; asks "Je to nový pacient ?" when it is the patient's first one.
 Result<NewReferral> start(Database& db, const Patient& patient, const QString& staff, const AskFn& ask);
 
-enum class IndicatorColour { Green, Yellow, OrangeRed };
+enum class IndicatorColour
+{
+    Green,
+    Yellow,
+    OrangeRed
+};
 
 struct YearlyAmount
 {
@@ -62,7 +67,8 @@ struct Saved
 // Checks and writes the referral. `previousInsurer` is its insurer when editing began (empty for a new
 // one); a changed insurer is applied to all its procedures after asking, or refused while any of them
 // was ever billed, and the old insurer then kept. Referral and procedures change in one transaction.
-Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask, const MessageFn& tell);
+Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask,
+                   const MessageFn& tell);
 
 // Deleting a referral that has procedures is refused.
 Result<Check> remove(Database& db, int referralId);

@@ -20,20 +20,22 @@ protected:
             return;
         adultReferral.diag1 = QStringLiteral("M545");
         ASSERT_TRUE(writeReferral(db(), adultReferral).ok());
-        billed = addProcedure(adultReferral, QStringLiteral("21111"), QDate(2026, 2, 10), 1, 1, QStringLiteral("202602"),
-                              7, QStringLiteral("0000012"));
+        billed = addProcedure(adultReferral, QStringLiteral("21111"), QDate(2026, 2, 10), 1, 1,
+                              QStringLiteral("202602"), 7, QStringLiteral("0000012"));
     }
 
-    Result<BatchMoves::Moved> move(BatchMoves::Kind kind, int id, bool yes = true, Referral* referral = nullptr)
+    Result<BatchMoves::Moved> move(BatchMoves::Kind kind, int id, bool yes = true,
+                                   Referral* referral = nullptr)
     {
         ProcedureEntry e = editEntry(id);
-        return BatchMoves::move(db(), kind, e, patient(adult), referral ? *referral : adultReferral, QStringLiteral("02"),
-                                kToday, QDateTime(kToday, QTime(10, 30)),
-                                [this, yes](const Question& q) {
-                                    asked << q;
-                                    return yes;
-                                },
-                                [this](MessageKind, const QString& t) { told << t; });
+        return BatchMoves::move(
+            db(), kind, e, patient(adult), referral ? *referral : adultReferral, QStringLiteral("02"), kToday,
+            QDateTime(kToday, QTime(10, 30)),
+            [this, yes](const Question& q) {
+                asked << q;
+                return yes;
+            },
+            [this](MessageKind, const QString& t) { told << t; });
     }
 
     int journalRows() { return count(QStringLiteral("select count(*) from VykOpr")); }
@@ -82,7 +84,9 @@ TEST_F(BatchMovesTest, BothMovesWriteTheJournalAndChangeTheState)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(db().exec(QStringLiteral("delete from VykOpr")).ok());
-        ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set Davka='202602', PKDavky=7, Doklad='0000012', PorD=1")).ok());
+        ASSERT_TRUE(
+            db().exec(QStringLiteral("update Vykony set Davka='202602', PKDavky=7, Doklad='0000012', PorD=1"))
+                .ok());
         asked.clear();
         told.clear();
         auto m = move(c.kind, billed);
@@ -99,18 +103,35 @@ TEST_F(BatchMovesTest, BothMovesWriteTheJournalAndChangeTheState)
         EXPECT_EQ(p->doklad, QStringLiteral("0000000"));
         EXPECT_EQ(p->porD, c.porDAfter);
 
-        auto j = db().query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky, RC, KodZP, TypPoj, LekarICZ, DiagZakl, "
-                                           "Diag1, Diag2, Poradi, Vykon, Pocet, JBody, RHPrac, PKDavky, PorD, Davka, "
-                                           "Doklad, Kdo, Datum, Zmena from VykOpr"));
+        auto j = db().query(
+            QStringLiteral("select IDVykonu, PKPacienta, PKZadanky, RC, KodZP, TypPoj, LekarICZ, DiagZakl, "
+                           "Diag1, Diag2, Poradi, Vykon, Pocet, JBody, RHPrac, PKDavky, PorD, Davka, "
+                           "Doklad, Kdo, Datum, Zmena from VykOpr"));
         ASSERT_TRUE(j.ok());
         ASSERT_TRUE(j->next());
-        const QVariantList expected = {billed, adult, adultReferral.id, QStringLiteral("8001011234"), QStringLiteral("111"),
-                                       QStringLiteral("1"), QStringLiteral("12345678"), QStringLiteral("M545"),
-                                       QStringLiteral("M545"), QString(), QStringLiteral("001"), QStringLiteral("21111"),
-                                       1, 100, QStringLiteral("01"), 7, 1, QStringLiteral("202602"),
-                                       QStringLiteral("0000012"), QString::fromLatin1(c.kdo)};
+        const QVariantList expected = {billed,
+                                       adult,
+                                       adultReferral.id,
+                                       QStringLiteral("8001011234"),
+                                       QStringLiteral("111"),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("12345678"),
+                                       QStringLiteral("M545"),
+                                       QStringLiteral("M545"),
+                                       QString(),
+                                       QStringLiteral("001"),
+                                       QStringLiteral("21111"),
+                                       1,
+                                       100,
+                                       QStringLiteral("01"),
+                                       7,
+                                       1,
+                                       QStringLiteral("202602"),
+                                       QStringLiteral("0000012"),
+                                       QString::fromLatin1(c.kdo)};
         for (int i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(j->value(i).toString().trimmed(), expected[i].toString()) << j->record().fieldName(i).toStdString();
+            EXPECT_EQ(j->value(i).toString().trimmed(), expected[i].toString())
+                << j->record().fieldName(i).toStdString();
         EXPECT_EQ(dateOf(j->value(20)), QDate(2026, 2, 10));
         EXPECT_EQ(dateTimeOf(j->value(21)), QDateTime(kToday, QTime(10, 30)));
         EXPECT_FALSE(j->next());

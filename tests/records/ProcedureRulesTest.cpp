@@ -14,8 +14,8 @@ protected:
     // The save verdict of `e` for the adult patient on his referral (or `r`).
     Check saveVerdict(ProcedureEntry e, const std::optional<Referral>& r = std::nullopt, int patientId = 0)
     {
-        auto saved = ProcedureRules::save(db(), e, patient(patientId ? patientId : adult), r ? *r : adultReferral,
-                                          kToday);
+        auto saved = ProcedureRules::save(db(), e, patient(patientId ? patientId : adult),
+                                          r ? *r : adultReferral, kToday);
         EXPECT_TRUE(saved.ok()) << saved.message().toStdString();
         return saved.ok() ? saved->refusal : Check::fail(QStringLiteral("database error"), {});
     }
@@ -29,15 +29,17 @@ TEST_F(ProcedureRulesTest, StartRefusesWithoutOpenReferralAndPrefillsFromThePrev
     ended.konecReh = QDate(2026, 3, 1);
     closed.uzavDne = QDate(2026, 3, 1);
     flagged.uzavrena = true;
-    const QString kEnded = QStringLiteral("Žádanka je již ukončena nebo uzavřena.\nPokud chcete přidat další výkon,\n"
-                                          "nesmí být tyto údaje na žádance vyplněny.");
+    const QString kEnded =
+        QStringLiteral("Žádanka je již ukončena nebo uzavřena.\nPokud chcete přidat další výkon,\n"
+                       "nesmí být tyto údaje na žádance vyplněny.");
     struct Case
     {
         const char* name;
         std::optional<Referral> referral;
         QString message;
     } cases[] = {
-        {"no referral", std::nullopt, QStringLiteral("Pacient nemá žádnou žádanku.\nVýkon lze zapsat jen na žádanku.")},
+        {"no referral", std::nullopt,
+         QStringLiteral("Pacient nemá žádnou žádanku.\nVýkon lze zapsat jen na žádanku.")},
         {"ended", ended, kEnded},
         {"closed", closed, kEnded},
         {"closed flag", flagged, kEnded},
@@ -72,7 +74,9 @@ TEST_F(ProcedureRulesTest, NumberingFollowsTheHighestAndStopsAt999)
     const int second = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 3));
     EXPECT_EQ(ProcedureRules::nextPoradi(db(), adultReferral.id).valueOr(0), 3);
     // Deleting the highest number makes it the next one again.
-    ASSERT_TRUE(db().exec(QStringLiteral("delete from Vykony where IDVykonu=:id"), {{QStringLiteral(":id"), second}}).ok());
+    ASSERT_TRUE(
+        db().exec(QStringLiteral("delete from Vykony where IDVykonu=:id"), {{QStringLiteral(":id"), second}})
+            .ok());
     auto s = ProcedureRules::start(db(), adultReferral, std::nullopt, QStringLiteral("01"), kToday);
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->row.poradi, QStringLiteral("002"));
@@ -91,7 +95,8 @@ TEST_F(ProcedureRulesTest, NumberingFollowsTheHighestAndStopsAt999)
                     .ok());
     s = ProcedureRules::start(db(), adultReferral, std::nullopt, QStringLiteral("01"), kToday);
     ASSERT_TRUE(s.ok());
-    EXPECT_EQ(s->refusal.message, QStringLiteral("Na žádance je již 999 výkonů.\nDalší výkon zapište na novou žádanku."));
+    EXPECT_EQ(s->refusal.message,
+              QStringLiteral("Na žádance je již 999 výkonů.\nDalší výkon zapište na novou žádanku."));
 }
 
 TEST_F(ProcedureRulesTest, OncePerDayAlsoAcrossReferrals)
@@ -125,7 +130,10 @@ TEST_F(ProcedureRulesTest, TwicePerWeekCountsBothWindowsTouchingTheDate)
     }
     // A count of 2 on its own fills the week.
     addProcedure(adultReferral, QStringLiteral("21113"), QDate(2026, 3, 20), 2);
-    EXPECT_EQ(ProcedureRules::kontrObdVyk(db(), newEntry(adultReferral, QStringLiteral("21113"), QDate(2026, 3, 24))).valueOr(-1), 1);
+    EXPECT_EQ(ProcedureRules::kontrObdVyk(
+                  db(), newEntry(adultReferral, QStringLiteral("21113"), QDate(2026, 3, 24)))
+                  .valueOr(-1),
+              1);
 }
 
 TEST_F(ProcedureRulesTest, EditingCountsTheStoredRowOnce)
@@ -186,11 +194,15 @@ TEST_F(ProcedureRulesTest, SameDayRulesCountEveryPatient)
     addProcedure(adultReferral, QStringLiteral("21211"), QDate(2026, 3, 10));
     addProcedure(childReferral, QStringLiteral("09556"), QDate(2026, 3, 12));
 
-    EXPECT_EQ(saveVerdict(newEntry(childReferral, QStringLiteral("09556"), QDate(2026, 3, 10)), childReferral, child).message,
-              QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, 21217 a nelze tak "
-                             "použít 0955?"));
+    EXPECT_EQ(saveVerdict(newEntry(childReferral, QStringLiteral("09556"), QDate(2026, 3, 10)), childReferral,
+                          child)
+                  .message,
+              QStringLiteral(
+                  " Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, 21217 a nelze tak "
+                  "použít 0955?"));
     EXPECT_EQ(saveVerdict(newEntry(adultReferral, QStringLiteral("21215"), QDate(2026, 3, 12))).message,
-              QStringLiteral(" Pro tento den byl již použit některý z výkonů 0955_ a nelze tak již použít výkon 21215"));
+              QStringLiteral(
+                  " Pro tento den byl již použit některý z výkonů 0955_ a nelze tak již použít výkon 21215"));
     EXPECT_TRUE(saveVerdict(newEntry(adultReferral, QStringLiteral("21213"), QDate(2026, 3, 11))).passed());
 }
 
@@ -206,12 +218,11 @@ TEST_F(ProcedureRulesTest, LtvExerciseBeside21215)
         int count;
         int chyba;
     } cases[] = {
-        {"21221", 10, 1, 4}, // another LTV beside 21215
-        {"21215", 10, 1, 4}, // 21215 twice a day
-        {"21215", 11, 1, 4}, // 21215 beside another LTV
-        {"21215", 12, 2, 4}, // 21215 with a count of 2
-        {"21215", 12, 1, 0},
-        {"21111", 10, 1, 0}, // not in the group
+        {"21221", 10, 1, 4},                      // another LTV beside 21215
+        {"21215", 10, 1, 4},                      // 21215 twice a day
+        {"21215", 11, 1, 4},                      // 21215 beside another LTV
+        {"21215", 12, 2, 4},                      // 21215 with a count of 2
+        {"21215", 12, 1, 0}, {"21111", 10, 1, 0}, // not in the group
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProcedureRules::kontrObdVyk(db(), newEntry(adultReferral, QString::fromLatin1(c.code),
@@ -219,7 +230,8 @@ TEST_F(ProcedureRulesTest, LtvExerciseBeside21215)
                       .valueOr(-1),
                   c.chyba)
             << c.code << " on " << c.day;
-    EXPECT_EQ(saveVerdict(newEntry(adultReferral, QStringLiteral("21221"), QDate(2026, 3, 10))).message, kLtv);
+    EXPECT_EQ(saveVerdict(newEntry(adultReferral, QStringLiteral("21221"), QDate(2026, 3, 10))).message,
+              kLtv);
     EXPECT_EQ(ProcedureRules::frequencyMessage(3), QStringLiteral(" Příliš mnoho aplikací výkonu v období"));
 }
 
@@ -227,7 +239,8 @@ TEST_F(ProcedureRulesTest, SaveRefusalsInOrder)
 {
     const Referral privatePayer = addReferral(adult, QStringLiteral("900"));
     const Referral forbidding = addReferral(adult, QStringLiteral("205"));
-    auto with = [&](const Referral& r, const char* code, QDate date, int count = 1, const char* staff = "01") {
+    auto with = [&](const Referral& r, const char* code, QDate date, int count = 1,
+                    const char* staff = "01") {
         ProcedureEntry e = newEntry(r, QString::fromLatin1(code), date, count);
         e.row.rhPrac = QString::fromLatin1(staff);
         return e;
@@ -241,16 +254,19 @@ TEST_F(ProcedureRulesTest, SaveRefusalsInOrder)
         QString focus;
     } cases[] = {
         {"private on 111", with(adultReferral, "99999", QDate(2026, 3, 2)), adultReferral,
-         QStringLiteral(" Soukromé výkony jen pro kód ZP od 900 (Poukaz na vyšetření)."), QStringLiteral("EdVykVykon")},
+         QStringLiteral(" Soukromé výkony jen pro kód ZP od 900 (Poukaz na vyšetření)."),
+         QStringLiteral("EdVykVykon")},
         {"public on 900", with(privatePayer, "21001", QDate(2026, 3, 2)), privatePayer,
-         QStringLiteral(" Pro kód ZP od 900 pouze soukromé výkony (Poukaz na vyšetření)."), QStringLiteral("EdVykVykon")},
+         QStringLiteral(" Pro kód ZP od 900 pouze soukromé výkony (Poukaz na vyšetření)."),
+         QStringLiteral("EdVykVykon")},
         {"private on 900", with(privatePayer, "99999", QDate(2026, 3, 2)), privatePayer, {}, {}},
         {"no date", with(adultReferral, "21001", QDate()), adultReferral,
          QStringLiteral(" Není vyplněno datum provedení výkonu."), QStringLiteral("EdVykDatum")},
         {"before birth", with(adultReferral, "21001", QDate(1979, 12, 31)), adultReferral,
          QStringLiteral(" Vždyť se ještě ani nenarodil."), QStringLiteral("EdVykDatum")},
         {"before referral", with(adultReferral, "21001", QDate(2026, 1, 1)), adultReferral,
-         QStringLiteral(" Datum provedení výkonu je nižší než datum vystavení žádanky."), QStringLiteral("EdVykDatum")},
+         QStringLiteral(" Datum provedení výkonu je nižší než datum vystavení žádanky."),
+         QStringLiteral("EdVykDatum")},
         {"32 days ahead", with(adultReferral, "21001", kToday.addDays(32)), adultReferral,
          QStringLiteral(" Datum provedení výkonu je více než měsíc dopředu."), QStringLiteral("EdVykDatum")},
         {"31 days ahead", with(adultReferral, "21001", kToday.addDays(31)), adultReferral, {}, {}},
@@ -258,8 +274,8 @@ TEST_F(ProcedureRulesTest, SaveRefusalsInOrder)
          QStringLiteral(" Chybný kód pracovníka."), QStringLiteral("EdVykPrac")},
         {"not in use", with(adultReferral, "12345", QDate(2026, 3, 2)), adultReferral,
          QStringLiteral(" Výkon není zařazen do užívání."), QStringLiteral("EdVykVykon")},
-        {"forbidden", with(forbidding, "21001", QDate(2026, 3, 2)), forbidding, QStringLiteral(" Zakázaný výkon pro ZP"),
-         QStringLiteral("EdVykVykon")},
+        {"forbidden", with(forbidding, "21001", QDate(2026, 3, 2)), forbidding,
+         QStringLiteral(" Zakázaný výkon pro ZP"), QStringLiteral("EdVykVykon")},
         {"count 0", with(adultReferral, "21001", QDate(2026, 3, 2), 0), adultReferral,
          QStringLiteral(" Počet výkonů musí být větší než nula."), QStringLiteral("EdVykPocet")},
     };
@@ -307,7 +323,8 @@ TEST_F(ProcedureRulesTest, LeavingFieldsOnlyWarns)
     ProcedureEntry e = newEntry(adultReferral, QStringLiteral("21111"), QDate(2026, 1, 2));
     e.row.datum = QDate(2100, 1, 1);
     Referral farFuture = adultReferral;
-    EXPECT_EQ(ProcedureRules::leaveDatum(e, patient(adult), farFuture, QDate(2099, 12, 20), tell).message, QString());
+    EXPECT_EQ(ProcedureRules::leaveDatum(e, patient(adult), farFuture, QDate(2099, 12, 20), tell).message,
+              QString());
     EXPECT_EQ(told, QStringList{QStringLiteral("Datum provedení výkonu je mimo rozsah.")});
 
     addProcedure(adultReferral, QStringLiteral("21111"), QDate(2026, 3, 10));
@@ -324,7 +341,8 @@ TEST_F(ProcedureRulesTest, LeavingFieldsOnlyWarns)
     ProcedureEntry browse = twice;
     browse.mode = EntryMode::Browse;
     browse.row.vykon = QStringLiteral("99999");
-    EXPECT_EQ(ProcedureRules::leaveVykon(db(), browse, patient(adult), adultReferral)->focus, QStringLiteral("EdVykVykon"));
+    EXPECT_EQ(ProcedureRules::leaveVykon(db(), browse, patient(adult), adultReferral)->focus,
+              QStringLiteral("EdVykVykon"));
 }
 
 TEST_F(ProcedureRulesTest, PeriodLengths)
@@ -334,10 +352,11 @@ TEST_F(ProcedureRulesTest, PeriodLengths)
         int count;
         const char* letter;
         int days;
-    } cases[] = {{1, "D", 1}, {2, "T", 14}, {1, "M", 28}, {1, "C", 94}, {1, "P", 190},
-                 {1, "R", 380}, {1, "Z", 50000}, {0, "T", 0}, {0, "", 1}, {0, "X", 1}, {3, "", 0}, {1, "t", 0}};
+    } cases[] = {{1, "D", 1},     {2, "T", 14}, {1, "M", 28}, {1, "C", 94}, {1, "P", 190}, {1, "R", 380},
+                 {1, "Z", 50000}, {0, "T", 0},  {0, "", 1},   {0, "X", 1},  {3, "", 0},    {1, "t", 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(ProcedureRules::periodDays(c.count, QString::fromLatin1(c.letter)), c.days) << c.count << c.letter;
+        EXPECT_EQ(ProcedureRules::periodDays(c.count, QString::fromLatin1(c.letter)), c.days)
+            << c.count << c.letter;
 }
 
 } // namespace

@@ -12,12 +12,15 @@ void Practice::SetUp()
     t.emplace();
     const char* rows[] = {
         "update ZdrPoj set KcMaxRc=1000 where KodZP='111'",
-        "insert into ZdrPoj (KodZP, Zkratka, Nazev, HodBodu, KcMaxRc) values ('900', 'SAMO', 'Samoplátci', 1.00, 0)",
-        "insert into Lekari (ICZ, Titul, Prijmeni, Jmeno, Platnost) values ('12345678', 'MUDr.', 'NOVÁK', 'Jan', 0)",
+        "insert into ZdrPoj (KodZP, Zkratka, Nazev, HodBodu, KcMaxRc) values ('900', 'SAMO', 'Samoplátci', "
+        "1.00, 0)",
+        "insert into Lekari (ICZ, Titul, Prijmeni, Jmeno, Platnost) values ('12345678', 'MUDr.', 'NOVÁK', "
+        "'Jan', 0)",
         "insert into Diagnozy (KodDiag, Nazev) values ('M545', 'Bolest zad')",
         "insert into Pracov (Kod, Prijmeni, Jmeno, UzP) values ('01', 'SVOBODOVÁ', 'Eva', 'U'), "
         "('02', 'DVOŘÁK', 'Petr', 'A')",
-        "insert into VykUziv (Vykon, Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz) values "
+        "insert into VykUziv (Vykon, Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz) "
+        "values "
         "('21111', '902', 30, 100, 1, 1, 'D', 0, 0, ' ', 'FT '), "
         "('21113', '902', 20, 60, 2, 1, 'T', 0, 0, ' ', 'FT '), "
         "('21001', '902', 10, 40, 0, 0, ' ', 0, 0, ' ', 'FT '), "
@@ -40,9 +43,10 @@ void Practice::SetUp()
 
 int Practice::addPatient(const QString& rc, const QDate& born, const QString& kodZP)
 {
-    auto id = db().scalar(QStringLiteral("insert into Pacienti (RC, Prijmeni, Jmeno, DatNar, KodZP, TypPoj) values "
-                                         "(:rc, 'TESTOVÁ', 'Jana', :dn, :zp, '1') returning IDPacienta"),
-                          {{QStringLiteral(":rc"), rc}, {QStringLiteral(":dn"), born}, {QStringLiteral(":zp"), kodZP}});
+    auto id = db().scalar(
+        QStringLiteral("insert into Pacienti (RC, Prijmeni, Jmeno, DatNar, KodZP, TypPoj) values "
+                       "(:rc, 'TESTOVÁ', 'Jana', :dn, :zp, '1') returning IDPacienta"),
+        {{QStringLiteral(":rc"), rc}, {QStringLiteral(":dn"), born}, {QStringLiteral(":zp"), kodZP}});
     EXPECT_TRUE(id.ok()) << id.message().toStdString();
     return id.valueOr(0).toInt();
 }
@@ -70,7 +74,8 @@ int Practice::addProcedure(const Referral& r, const QString& code, const QDate& 
     p.patientId = r.patientId;
     p.referralId = r.id;
     p.kodZP = r.kodZP;
-    p.poradi = QStringLiteral("%1").arg(ProcedureRules::nextPoradi(db(), r.id).valueOr(1), 3, 10, QLatin1Char('0'));
+    p.poradi =
+        QStringLiteral("%1").arg(ProcedureRules::nextPoradi(db(), r.id).valueOr(1), 3, 10, QLatin1Char('0'));
     p.datum = date;
     p.vykon = code;
     p.pocet = count;

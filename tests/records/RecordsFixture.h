@@ -38,7 +38,7 @@ protected:
     int count(const QString& sql, const SqlParams& params = {});
 
     std::optional<velmora::test::TestDatabase> t;
-    int adult = 0;   // born 1980
+    int adult = 0; // born 1980
     Referral adultReferral;
 };
 

@@ -58,7 +58,8 @@ TEST_F(ReferralRulesTest, YearlyAmountIndicator)
     {
         int points;
         C colour;
-    } cases[] = {{750, C::Green}, {751, C::Yellow}, {800, C::Yellow}, {900, C::Yellow}, {901, C::OrangeRed}, {950, C::OrangeRed}};
+    } cases[] = {{750, C::Green},  {751, C::Yellow},    {800, C::Yellow},
+                 {900, C::Yellow}, {901, C::OrangeRed}, {950, C::OrangeRed}};
     const int procedure = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 2, 1));
     addProcedure(adultReferral, QStringLiteral("21001"), QDate(2025, 12, 31), 5); // last year
     for (const Case& c : cases) {
@@ -73,7 +74,8 @@ TEST_F(ReferralRulesTest, YearlyAmountIndicator)
     }
     // The insurer's year replaces the current one; a limit of 0 shows nothing.
     ASSERT_TRUE(db().exec(QStringLiteral("update ZdrPoj set KcMaxRok='2025' where KodZP='111'")).ok());
-    EXPECT_EQ((*ReferralRules::yearlyAmount(db(), patient(adult), kToday))->text, QStringLiteral("500 / 1000 Kč pro 2025"));
+    EXPECT_EQ((*ReferralRules::yearlyAmount(db(), patient(adult), kToday))->text,
+              QStringLiteral("500 / 1000 Kč pro 2025"));
     ASSERT_TRUE(db().exec(QStringLiteral("update ZdrPoj set KcMaxRc=0 where KodZP='111'")).ok());
     EXPECT_FALSE(ReferralRules::yearlyAmount(db(), patient(adult), kToday)->has_value());
 }
@@ -93,13 +95,14 @@ TEST_F(ReferralRulesTest, SaveRefusalsInOrder)
         QString message;
         QString focus;
     } cases[] = {
-        {"no date", changed([](Referral& r) { r.datumZad = {}; }), QStringLiteral(" Není vyplněn datum žádanky."),
-         QStringLiteral("EdDatumZad")},
+        {"no date", changed([](Referral& r) { r.datumZad = {}; }),
+         QStringLiteral(" Není vyplněn datum žádanky."), QStringLiteral("EdDatumZad")},
         {"unknown doctor", changed([](Referral& r) { r.lekarICZ = QStringLiteral("87654321"); }),
          QStringLiteral(" Není správně vyplněn ošetřující lékař."), QStringLiteral("EdLekar")},
         {"unknown insurer", changed([](Referral& r) { r.kodZP = QStringLiteral("333"); }),
          QStringLiteral(" Není vyplněn platný kód ZP."), QStringLiteral("EdZadZP")},
-        {"public procedures for a private payer", changed([](Referral& r) { r.kodZP = QStringLiteral("900"); }),
+        {"public procedures for a private payer",
+         changed([](Referral& r) { r.kodZP = QStringLiteral("900"); }),
          QStringLiteral(" Pro tuto ZP nelze již zapsané výkony použít !"), QStringLiteral("EdZadZP")},
         {"unknown diagnosis", changed([](Referral& r) { r.diagZakl = QStringLiteral("X999"); }),
          QStringLiteral(" Není správně vyplněna základní diagnóza."), QStringLiteral("EdDiagZ")},
@@ -116,10 +119,12 @@ TEST_F(ReferralRulesTest, SaveRefusalsInOrder)
 TEST_F(ReferralRulesTest, InsurerChange)
 {
     const int a = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 2));
-    addProcedure(adultReferral, QStringLiteral("21111"), QDate(2026, 3, 3), 1, 1); // billed once, moved back (PorD 1)
+    addProcedure(adultReferral, QStringLiteral("21111"), QDate(2026, 3, 3), 1,
+                 1); // billed once, moved back (PorD 1)
     const QString kWhere = QStringLiteral("select count(*) from Vykony where PKZadanky=:z and KodZP=:zp");
     auto onInsurer = [&](const char* zp) {
-        return count(kWhere, {{QStringLiteral(":z"), adultReferral.id}, {QStringLiteral(":zp"), QString::fromLatin1(zp)}});
+        return count(kWhere, {{QStringLiteral(":z"), adultReferral.id},
+                              {QStringLiteral(":zp"), QString::fromLatin1(zp)}});
     };
 
     // A procedure released for correction keeps the old insurer on referral and procedures.
@@ -129,7 +134,8 @@ TEST_F(ReferralRulesTest, InsurerChange)
     auto s = ReferralRules::save(db(), r, QStringLiteral("111"), answer(true), tell());
     ASSERT_TRUE(s.ok() && s->refusal.passed());
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(told, QStringList{QStringLiteral("Změnit kód ZP lze až po přeřazení všech výkonů na žádance do běžné dávky!")});
+    EXPECT_EQ(told, QStringList{QStringLiteral(
+                        "Změnit kód ZP lze až po přeřazení všech výkonů na žádance do běžné dávky!")});
     EXPECT_EQ(loadReferral(db(), adultReferral.id)->kodZP, QStringLiteral("111"));
     EXPECT_EQ(loadReferral(db(), adultReferral.id)->komentRP, QStringLiteral("saved anyway"));
     EXPECT_EQ(onInsurer("111"), 2);
@@ -175,7 +181,8 @@ TEST_F(ReferralRulesTest, ClosingEndsAtTheNewestProcedure)
 
 TEST_F(ReferralRulesTest, FieldRules)
 {
-    EXPECT_EQ(ReferralRules::leaveDatumZad({}, true, kToday, tell()).message, QStringLiteral(" Není vyplněn datum žádanky."));
+    EXPECT_EQ(ReferralRules::leaveDatumZad({}, true, kToday, tell()).message,
+              QStringLiteral(" Není vyplněn datum žádanky."));
     EXPECT_EQ(ReferralRules::leaveDatumZad(kToday.addDays(1), true, kToday, tell()).message,
               QStringLiteral(" Datum žádanky je vyšší než aktuální."));
     EXPECT_TRUE(ReferralRules::leaveDatumZad(kToday.addDays(-7), true, kToday, tell()).passed());
@@ -196,9 +203,11 @@ TEST_F(ReferralRulesTest, FieldRules)
     EXPECT_EQ(ReferralRules::enterGarant(fresh, true), QStringLiteral("12345678"));
     EXPECT_EQ(ReferralRules::enterGarant(fresh, false), QString());
 
-    EXPECT_EQ(ReferralRules::leaveDiag(db(), QStringLiteral("Z00"), QStringLiteral("EdDiag2"))->focus, QStringLiteral("EdDiag2"));
+    EXPECT_EQ(ReferralRules::leaveDiag(db(), QStringLiteral("Z00"), QStringLiteral("EdDiag2"))->focus,
+              QStringLiteral("EdDiag2"));
     EXPECT_TRUE(ReferralRules::leaveDiag(db(), QString(), QStringLiteral("EdDiag2"))->passed());
-    EXPECT_EQ(ReferralRules::leaveZadPrac(db(), QStringLiteral("09"))->message, QStringLiteral(" Chybný kód pracovníka."));
+    EXPECT_EQ(ReferralRules::leaveZadPrac(db(), QStringLiteral("09"))->message,
+              QStringLiteral(" Chybný kód pracovníka."));
 
     // A private procedure on the referral: a public insurer no longer fits.
     const Referral privatePayer = addReferral(adult, QStringLiteral("900"));
@@ -218,8 +227,9 @@ TEST_F(ReferralRulesTest, WhatMayChangeOnAProcedure)
     Procedure open;
     Referral closed = adultReferral;
     closed.uzavrena = true;
-    const QString kInBatch = QStringLiteral("Položka již byla zahrnuta do dávky.\nOpravit lze jen textové údaje.\n"
-                                            "Hodnotové údaje až po převodu\ndo opravné nebo běžné dávky.");
+    const QString kInBatch =
+        QStringLiteral("Položka již byla zahrnuta do dávky.\nOpravit lze jen textové údaje.\n"
+                       "Hodnotové údaje až po převodu\ndo opravné nebo běžné dávky.");
     const QString kClosed = QStringLiteral("Žádanka již byla uzavřena.\nNelze provádět změny.");
 
     auto e = ReferralRules::canEditProcedure(billed, adultReferral);
@@ -232,18 +242,24 @@ TEST_F(ReferralRulesTest, WhatMayChangeOnAProcedure)
     EXPECT_TRUE(ReferralRules::canEditProcedure(open, adultReferral).messages.isEmpty());
 
     EXPECT_EQ(ReferralRules::canDeleteProcedure(open, closed).message, kClosed);
-    EXPECT_EQ(ReferralRules::canDeleteProcedure(billed, adultReferral).message,
-              QStringLiteral("Položka již byla zahrnuta do dávky.\nSmazat lze až po převodu do opravné nebo běžné dávky."));
+    EXPECT_EQ(
+        ReferralRules::canDeleteProcedure(billed, adultReferral).message,
+        QStringLiteral(
+            "Položka již byla zahrnuta do dávky.\nSmazat lze až po převodu do opravné nebo běžné dávky."));
 
     // The stored batch state decides, whatever the card still shows.
-    const int id = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 2), 1, 1, QStringLiteral("202603"), 4);
+    const int id = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 2), 1, 1,
+                                QStringLiteral("202603"), 4);
     open.id = id;
     EXPECT_FALSE(ReferralRules::removeProcedure(db(), open, adultReferral)->passed());
-    EXPECT_EQ(ReferralRules::remove(db(), adultReferral.id)->message, QStringLiteral("Žádanka má výkony.\n     Nelze smazat!"));
+    EXPECT_EQ(ReferralRules::remove(db(), adultReferral.id)->message,
+              QStringLiteral("Žádanka má výkony.\n     Nelze smazat!"));
     ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set Davka='000000', PKDavky=0")).ok());
     EXPECT_TRUE(ReferralRules::removeProcedure(db(), open, adultReferral)->passed());
     EXPECT_TRUE(ReferralRules::remove(db(), adultReferral.id)->passed());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from Zadanky where IDZadanky=:z"), {{QStringLiteral(":z"), adultReferral.id}}), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Zadanky where IDZadanky=:z"),
+                    {{QStringLiteral(":z"), adultReferral.id}}),
+              0);
 }
 
 } // namespace
