@@ -1,0 +1,495 @@
+#include "codelists/CodeListWindow.h"
+
+#include "app/Prompts.h"
+#include "app/TFoNapoveda.h"
+#include "app/TFoVelmora.h"
+#include "app/ProgramDir.h"
+#include "data/PickResult.h"
+#include "data/TDmVelmora.h"
+#include "widgets/DatasetModel.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbMemo.h"
+#include "widgets/FormKeys.h"
+#include "widgets/StatusLine.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+// Column titles of this window; the shared dataset's labels serve other windows.
+class TitledHeader : public QHeaderView
+{
+public:
+    explicit TitledHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setHighlightSections(false); }
+    QStringList titles;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logical);
+        option.rect = rect;
+        if (logical < titles.size() && !titles[logical].isEmpty())
+            option.text = titles[logical];
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    }
+    QSize sectionSizeFromContents(int logical) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logical);
+        if (logical < titles.size() && !titles[logical].isEmpty())
+            size.setWidth(fontMetrics().horizontalAdvance(titles[logical]) + 16);
+        return size;
+    }
+};
+
+std::optional<QString> typeNewPassword(QWidget* parent, const QString& caption)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    auto* form = new QFormLayout(&dialog);
+    auto* first = new QLineEdit(&dialog);
+    auto* second = new QLineEdit(&dialog);
+    first->setEchoMode(QLineEdit::Password);
+    second->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Nové heslo"), first);
+    form->addRow(QStringLiteral("Nové heslo znovu"), second);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (first->text() != second->text()) {
+        Prompts::instance().message(parent, MessageKind::Warning, QStringLiteral("Zadaná hesla se neshodují."));
+        return std::nullopt;
+    }
+    return first->text();
+}
+
+QHash<QString, QPointer<QWidget>>& registry()
+{
+    static QHash<QString, QPointer<QWidget>> windows;
+    return windows;
+}
+
+} // namespace
+
+CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
+    : QWidget(&main, Qt::Window), m_main(main), m_dm(main.dataModule()), m_spec(std::move(spec)),
+      m_dataset(m_dm.dataset(m_spec.dataset))
+{
+    Q_ASSERT(m_dataset);
+    setObjectName(m_spec.key);
+    setWindowTitle(m_spec.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(m_spec.size);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(4, 4, 4, 0);
+    m_top = new QHBoxLayout;
+    m_layout->addLayout(m_top);
+    if (m_spec.searchBox) {
+        m_lbHledat = new QLabel(QStringLiteral("Hledat"), this);
+        m_lbHledat->setObjectName(QStringLiteral("LbHledat"));
+        m_edHledat = new QLineEdit(this);
+        m_edHledat->setObjectName(QStringLiteral("EdHledat"));
+        m_edHledat->setFocusPolicy(Qt::ClickFocus);
+        m_edHledat->setMaximumWidth(160);
+        m_edHledat->installEventFilter(this);
+        m_lbCo = new QLabel(this);
+        m_lbCo->setObjectName(QStringLiteral("LbCo"));
+        m_top->addWidget(m_lbHledat);
+        m_top->addWidget(m_edHledat);
+        m_top->addWidget(m_lbCo);
+        connect(m_edHledat, &QLineEdit::textChanged, this, &CodeListWindow::search);
+    }
+    m_top->addStretch(1);
+
+    m_body = new QHBoxLayout;
+    m_layout->addLayout(m_body, 1);
+    auto* gridColumn = new QVBoxLayout;
+    m_body->addLayout(gridColumn, 3);
+    m_grid = new DbGrid(this);
+    m_grid->setObjectName(QStringLiteral("FoGrid"));
+    auto* header = new TitledHeader(m_grid);
+    m_grid->setHorizontalHeader(header);
+    QStringList fields;
+    for (const auto& [field, title] : std::as_const(m_spec.columns)) {
+        fields << field;
+        header->titles << title;
+    }
+    m_grid->setDataset(m_dataset, fields);
+    QStringList sortable;
+    if (m_spec.sorts.size() > 1)
+        for (const SortChoice& s : std::as_const(m_spec.sorts))
+            sortable << s.field;
+    m_grid->setSortableFields(sortable);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        if (const Field* f = m_grid->fieldAt(column); f && m_grid->horizontalHeader()->sectionsClickable())
+            sortBy(f->name());
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &CodeListWindow::columnEntered);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
+        if (m_grid->isCellEditing())
+            openNestedPicker();
+        else
+            rowChosen();
+    });
+    m_grid->installEventFilter(this);
+    gridColumn->addWidget(m_grid, 1);
+
+    if (!m_spec.memoField.isEmpty()) {
+        auto* memoColumn = new QVBoxLayout;
+        auto* label = new QLabel(m_spec.memoLabel, this);
+        m_memo = new DbMemo(this);
+        m_memo->setObjectName(m_spec.memoField == QLatin1String("Komentar") ? QStringLiteral("MemKomentar")
+                                                                          : QStringLiteral("MemPopis"));
+        m_memo->setField(m_dataset, m_spec.memoField);
+        memoColumn->addWidget(label);
+        memoColumn->addWidget(m_memo, 1);
+        if (m_spec.memoBelow)
+            gridColumn->addLayout(memoColumn, 1);
+        else
+            m_body->addLayout(memoColumn, 2);
+    }
+
+    m_navigator = new DbNavigator(this);
+    m_navigator->setObjectName(QStringLiteral("FoNavigator"));
+    m_navigator->setDataset(m_dataset);
+    m_navigator->setVisibleButtons(m_spec.buttons);
+    m_navigator->setDeleteQuestion([](QWidget* parent, const QString& text) {
+        return Prompts::instance().question(parent, QStringLiteral("Potvrzení"), text);
+    });
+    connect(m_navigator, &DbNavigator::clicked, this, &CodeListWindow::navigatorClicked);
+    m_layout->addWidget(m_navigator, 0, Qt::AlignLeft);
+
+    if (m_spec.statusBar) {
+        m_status = new StatusLine(this);
+        m_status->setObjectName(QStringLiteral("FoStatusBar"));
+        m_layout->addWidget(m_status);
+    }
+
+    m_keys = new FormKeys(this);
+    m_keys->keepEnter(m_grid);
+    m_keys->setHelp([this] { TFoNapoveda::showHelp(m_main.programDir().path()); });
+    m_keys->setKey(Qt::Key_F3, [this] {
+        if (m_edHledat)
+            m_edHledat->setFocus();
+    });
+    m_keys->setKey(Qt::Key_F7, [this] { openNestedPicker(); });
+    m_keys->setKey(Qt::Key_Escape, [this] {
+        if (m_mode == 1)
+            PickResult::shared().clear();
+        close();
+    });
+    if (!m_spec.sorts.isEmpty())
+        setSearch(m_spec.sorts.first());
+}
+
+CodeListWindow::~CodeListWindow() = default;
+
+QString CodeListWindow::codeField() const
+{
+    if (!m_spec.pickFields.isEmpty() && !m_spec.pickToClipboard)
+        return m_spec.pickFields.first();
+    return m_spec.sorts.isEmpty() ? m_spec.columns.first().first : m_spec.sorts.first().field;
+}
+
+QString CodeListWindow::searchLabel() const
+{
+    return m_lbCo ? m_lbCo->text() : QString();
+}
+
+QString CodeListWindow::baseQuery() const
+{
+    if (m_spec.sorts.isEmpty())
+        return m_spec.select;
+    return m_spec.select + QStringLiteral(" order by ") + m_spec.sorts.first().orderBy;
+}
+
+void CodeListWindow::open(QPoint position, int mode, const QString& initial, int)
+{
+    if (m_dataset->isEditing())
+        m_dataset->cancel();
+    m_dataset->setSql(baseQuery());
+    if (Status s = m_dataset->open(); !s)
+        Prompts::instance().message(this, MessageKind::Error, s.message());
+    if (!m_placed) {
+        move(position);
+        m_placed = true;
+    }
+    m_mode = mode;
+    m_grid->setCellEditing(false);
+    if (!m_spec.sorts.isEmpty())
+        setSearch(m_spec.sorts.first());
+    if (m_spec.seedsPick)
+        PickResult::shared().setText(0, initial.trimmed());
+    if (!initial.trimmed().isEmpty())
+        m_dataset->locate(codeField(), initial.trimmed());
+    show();
+    raise();
+    activateWindow();
+    m_grid->setFocus();
+}
+
+void CodeListWindow::setSearch(const SortChoice& choice)
+{
+    m_sort = choice;
+    if (m_lbCo)
+        m_lbCo->setText(choice.label);
+}
+
+void CodeListWindow::sortBy(const QString& field)
+{
+    for (const SortChoice& choice : std::as_const(m_spec.sorts)) {
+        if (choice.field.compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        if (m_dataset->isEditing() && !m_dataset->post())
+            return;
+        m_grid->setCellEditing(false);
+        m_dataset->setSql(m_spec.select + QStringLiteral(" order by ") + choice.orderBy);
+        m_dataset->open();
+        setSearch(choice);
+        return;
+    }
+}
+
+void CodeListWindow::search(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (m_sort.filters) {
+        if (text.size() < 2)
+            return;
+        const auto query = CodeListRules::diagnosesByName(m_dataset->database().dialect(), text);
+        m_dataset->setSql(query.sql, query.params);
+        m_dataset->open();
+        return;
+    }
+    if (!text.isEmpty())
+        m_dataset->locate(m_sort.searchField.isEmpty() ? m_sort.field : m_sort.searchField, text);
+}
+
+void CodeListWindow::rowChosen()
+{
+    if (m_mode == 1)
+        pick();
+}
+
+void CodeListWindow::pick()
+{
+    if (m_spec.pickFields.isEmpty()) {
+        close();
+        return;
+    }
+    if (m_dataset->isEmpty())
+        return;
+    if (m_spec.pickToClipboard) {
+        QApplication::clipboard()->setText(m_dataset->value(m_spec.pickFields.first()).toString());
+    } else {
+        QStringList texts;
+        for (const QString& field : std::as_const(m_spec.pickFields))
+            texts << m_dataset->value(field).toString().trimmed();
+        PickResult::shared().set(texts);
+    }
+    hide();
+}
+
+void CodeListWindow::openNestedPicker()
+{
+    if (!m_grid->isCellEditing())
+        return;
+    Field* field = m_grid->fieldAt(m_grid->currentIndex().column());
+    if (!field)
+        return;
+    const QString key = m_spec.nestedPickers.value(field->name());
+    if (!key.isEmpty())
+        askNested(key, field, field->value().toString().trimmed());
+}
+
+void CodeListWindow::askNested(const QString& key, Field* field, const QString& present, int extra)
+{
+    m_grid->commitEditor();
+    if (m_mode != 2)
+        m_modeBeforeNested = m_mode;
+    m_mode = 2;
+    PickResult::shared().ask(field);
+    if (!CodeLists::open(m_main, key, QPoint(500, 60), 1, present, extra)) {
+        m_mode = m_modeBeforeNested;
+        PickResult::shared().forget(field);
+    }
+}
+
+void CodeListWindow::nestedPickReturned()
+{
+    if (Field* f = PickResult::shared().asking(); f && f->dataset() == m_dataset)
+        PickResult::shared().deliver(f);
+}
+
+void CodeListWindow::navigatorClicked(DbNavigator::Button button)
+{
+    m_grid->setCellEditing(button == DbNavigator::Insert || button == DbNavigator::Edit);
+    if (button == DbNavigator::Post && !m_dataset->isEditing())
+        reopenOnSavedKey();
+    m_grid->setFocus();
+    if (m_status)
+        m_status->clearMessage();
+}
+
+void CodeListWindow::reopenOnSavedKey()
+{
+    const QVariantList key = m_dataset->currentKey();
+    const QString field = codeField();
+    const QVariant code = m_dataset->value(field);
+    m_dataset->refresh();
+    if (!m_dataset->keyFields().isEmpty() && !key.isEmpty())
+        m_dataset->locateKey(key);
+    else
+        m_dataset->locateValue(field, code);
+}
+
+void CodeListWindow::columnEntered(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_returning || !current.isValid())
+        return;
+    if (previous.isValid() && previous.column() != current.column() && previous.row() == current.row() &&
+        m_grid->isCellEditing() && m_spec.columnCheck) {
+        if (const Field* left = m_grid->fieldAt(previous.column())) {
+            if (const auto fault = m_spec.columnCheck(*m_dataset, left->name())) {
+                if (fault->warnOnly) {
+                    Prompts::instance().message(this, MessageKind::Warning, fault->message);
+                } else {
+                    if (m_status)
+                        m_status->showError(fault->message);
+                    const int column = fault->goTo.isEmpty() ? previous.column()
+                                                             : m_grid->datasetModel()->columnOf(fault->goTo);
+                    m_returning = true;
+                    QTimer::singleShot(0, this, [this, row = current.row(), column] {
+                        m_grid->setCurrentIndex(m_grid->datasetModel()->index(row, column));
+                        m_returning = false;
+                    });
+                    return;
+                }
+            }
+        }
+    }
+    if (!m_status)
+        return;
+    const Field* entered = m_grid->fieldAt(current.column());
+    const QString help = entered ? m_spec.columnHelp.value(entered->name()) : QString();
+    if (!help.isEmpty()) {
+        m_status->clearMessage();
+        m_status->showHint(help);
+    } else {
+        m_status->clearMessage();
+    }
+}
+
+bool CodeListWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_mode == 2) {
+        m_mode = m_modeBeforeNested;
+        nestedPickReturned();
+    }
+    return QWidget::event(event);
+}
+
+void CodeListWindow::closeEvent(QCloseEvent* event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    if (m_dataset->isEditing())
+        m_dataset->cancel();
+    m_dataset->setSql(baseQuery());
+    m_dataset->open();
+    event->accept();
+}
+
+void CodeListWindow::hideEvent(QHideEvent* event)
+{
+    // The menu opens it again through its factory, in mode 0.
+    m_main.registerWindow(m_spec.key, nullptr);
+    QWidget::hideEvent(event);
+}
+
+bool CodeListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edHledat && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const QSignalBlocker quiet(m_edHledat);
+        m_edHledat->clear();
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_grid->isCellEditing()) {
+            if (m_mode == 1) {
+                rowChosen();
+                return true;
+            }
+            const QModelIndex here = m_grid->currentIndex();
+            if (here.isValid())
+                m_grid->setCurrentIndex(m_grid->datasetModel()->index(
+                    here.row(), (here.column() + 1) % std::max(1, m_grid->datasetModel()->columnCount())));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace CodeLists {
+
+CodeListWindow* makeWindow(TFoVelmora& main, const QString& key); // the members, CodeListMembers.cpp
+
+QWidget* existing(const QString& key)
+{
+    return registry().value(key).data();
+}
+
+void remember(const QString& key, QWidget* window)
+{
+    registry().insert(key, window);
+}
+
+QWidget* open(TFoVelmora& main, const QString& key, QPoint position, int mode, const QString& initial, int insurer)
+{
+    auto* window = qobject_cast<CodeListWindow*>(existing(key));
+    if (!window) {
+        window = makeWindow(main, key);
+        if (!window)
+            return nullptr;
+        registry().insert(key, window);
+    }
+    if (mode == 1 && !window->spec().opensAsPicker)
+        return nullptr;
+    window->open(position, mode, initial, insurer);
+    return window;
+}
+
+Hooks& hooks()
+{
+    static Hooks h{[](QWidget* parent, const QColor& initial) { return QColorDialog::getColor(initial, parent); },
+                   typeNewPassword};
+    return h;
+}
+
+} // namespace CodeLists
+} // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/Messages.h"
+
+#include <QWidget>
+
+namespace velmora {
+
+class Dataset;
+class DbEdit;
+class StatusLine;
+class TFoVelmora;
+
+// One insurer as a form over the shared insurers list. The checks of a save name the control that
+// gets the focus; their messages stand in the status bar.
+class TFoZdrPojD : public QWidget
+{
+    Q_OBJECT
+public:
+    // Created once at `position`, then shown and focused.
+    static TFoZdrPojD* open(TFoVelmora& main, QPoint position);
+    ~TFoZdrPojD() override;
+    StatusLine* statusLine() const { return m_status; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit TFoZdrPojD(TFoVelmora& main);
+    DbEdit* edit(const char* name, const char* field, bool bold = false);
+    bool editing() const;
+
+    TFoVelmora& m_main;
+    Dataset& m_zdrPoj;
+    StatusLine* m_status;
+    MessageFn m_previousMessages;
+};
+
+} // namespace velmora
