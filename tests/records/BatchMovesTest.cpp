@@ -158,9 +158,16 @@ TEST_F(BatchMovesTest, ARefusedSaveWritesNoJournalRow)
 {
     // Another application of the once-a-day procedure on that day makes the save fail.
     addProcedure(adultReferral, QStringLiteral("21111"), QDate(2026, 2, 10));
-    auto m = move(BatchMoves::Kind::Regular, billed);
+    ProcedureEntry e = editEntry(billed);
+    auto m = BatchMoves::move(db(), BatchMoves::Kind::Regular, e, patient(adult), adultReferral,
+                              QStringLiteral("02"), kToday, QDateTime(kToday, QTime(10, 30)),
+                              [](const Question&) { return true; }, {});
     ASSERT_TRUE(m.ok());
     EXPECT_FALSE(m->done);
+    // The card goes on editing with the batch state that is still stored.
+    EXPECT_EQ(e.row.davka, QStringLiteral("202602"));
+    EXPECT_EQ(e.row.pkDavky, 7);
+    EXPECT_EQ(e.row.porD, 1);
     EXPECT_EQ(m->refusal.focus, QStringLiteral("EdVykPocet"));
     EXPECT_EQ(journalRows(), 0);
     auto p = loadProcedure(db(), billed);
