@@ -215,9 +215,11 @@ Result<int> periodCount(Database& db, const Procedure& p, int days)
     return std::max(before, after) + p.pocet;
 }
 
-Result<Check> frequencyRule(Database& db, const ProcedureEntry& e)
+Result<int> frequency(Database& db, const ProcedureEntry& e, const InUse& u);
+
+Result<Check> frequencyRule(Database& db, const ProcedureEntry& e, const InUse* known = nullptr)
 {
-    auto chyba = kontrObdVyk(db, e);
+    auto chyba = known ? frequency(db, e, *known) : kontrObdVyk(db, e);
     if (!chyba)
         return chyba.status();
     return *chyba > 0 ? Check::fail(frequencyMessage(*chyba), Control::VykPocet) : Check::pass();
@@ -367,10 +369,18 @@ Result<Check> leavePocet(Database& db, const ProcedureEntry& e)
 
 Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
 {
-    const Procedure& p = e.row;
-    auto u = readInUse(db, p.vykon);
+    auto u = readInUse(db, e.row.vykon);
     if (!u)
         return u.status();
+    return frequency(db, e, *u);
+}
+
+namespace {
+
+Result<int> frequency(Database& db, const ProcedureEntry& e, const InUse& inUse)
+{
+    const Procedure& p = e.row;
+    const InUse* u = &inUse;
     if (!u->found || !p.datum.isValid())
         return Passed;
     // The stored row of an edited procedure is left out of every sum and its new count added once, so
@@ -421,6 +431,8 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
     return chyba;
 }
 
+} // namespace
+
 Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient,
                               const Referral& referral, const QDate& today)
 {
@@ -453,7 +465,7 @@ Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& pa
         return c;
     if (auto c = sameDayRule(db, p); !c || !c->passed())
         return c;
-    return frequencyRule(db, e);
+    return frequencyRule(db, e, &*u);
 }
 
 Result<Saved> save(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
