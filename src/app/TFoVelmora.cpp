@@ -9,6 +9,8 @@
 #include "app/TFoInstDB.h"
 #include "app/TFoNapoveda.h"
 #include "app/WindowCatalog.h"
+#include "codelists/CodeListWindow.h"
+#include "records/TFoKarta.h"
 #include "data/Database.h"
 #include "data/TDmVelmora.h"
 #include "service/ProcedureList.h"
@@ -352,6 +354,10 @@ void TFoVelmora::runItem(const Item& item)
         selectFacilityOfStaff(m_chosenStaffCode);
     if (name == QLatin1String("N53Obnova"))
         return restoreDatabase();
+    if (name == QLatin1String("N21EKartapacienta")) {
+        openPatientCard(m_chosenStaffCode);
+        return;
+    }
     showWindow(key);
 }
 
@@ -687,6 +693,53 @@ void TFoVelmora::closeEvent(QCloseEvent* event)
         if (window)
             window->close();
     QMainWindow::closeEvent(event);
+}
+
+QWidget* TFoVelmora::openPatientCard(int staffCode)
+{
+    const QString code = QStringLiteral("%1").arg(staffCode, 2, 10, QLatin1Char('0'));
+    const QString key = QStringLiteral("TFoKarta") + code;
+    if (QWidget* open = m_windows.value(key).data()) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    records::CardOptions options;
+    options.staffCode = code;
+    options.rights = m_chosenRights;
+    options.programDir = m_programDir.path();
+    QString layout;
+    QString icz;
+    if (auto staff = m_db.query(QStringLiteral("select TypF, Barva, ICZ from Pracov where Kod=:k"),
+                                {{QStringLiteral(":k"), code}});
+        staff && staff->next()) {
+        layout = staff->value(0).toString().trimmed();
+        if (!staff->value(1).isNull()) {
+            const int bgr = staff->value(1).toInt(); // stored as the desktop writes colours: blue, green, red
+            options.colour = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+        }
+        icz = staff->value(2).toString();
+    }
+    if (layout.isEmpty() || layout == QLatin1String("0")) {
+        const auto facility = m_db.scalar(QStringLiteral("select TypKarty from Param where SmlZariz=:icz"),
+                                          {{QStringLiteral(":icz"), icz}});
+        layout = facility && !facility->isNull() ? facility->toString().trimmed() : QString();
+        if (layout.isEmpty())
+            layout = QStringLiteral("0");
+    }
+    options.layout = layout;
+    auto* card = new records::TFoKarta(m_db, options);
+    card->setPickerOpener([this](const records::TFoKarta::PickerRequest& request) {
+        const QPoint position = request.list == QLatin1String("TFoTexty") ? codeListPosition() : request.position;
+        CodeLists::open(*this, request.list, position, 1, request.present, request.insurer);
+    });
+    registerWindow(key, card);
+    card->move(outputPosition());
+    card->show();
+    card->raise();
+    card->activateWindow();
+    return card;
 }
 
 } // namespace velmora

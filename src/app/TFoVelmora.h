@@ -54,6 +54,8 @@ public:
     void setWindowFactory(const QString& key, WindowFactory factory);
     // Shows the window of `key`, making it when needed; nullptr when the item has no window yet.
     QWidget* showWindow(const QString& key);
+    // The patient card of a staff member: one per staff code, an open one is brought forward.
+    QWidget* openPatientCard(int staffCode);
     void registerWindow(const QString& key, QWidget* window);
     // Where windows of each kind open, relative to the main window.
     QPoint codeListPosition() const { return QPoint(x() + 7, y() + 54); }

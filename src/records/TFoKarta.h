@@ -1,0 +1,181 @@
+#pragma once
+
+#include "records/CardData.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velmora {
+
+class DbEdit;
+class DbGrid;
+class DbMemo;
+class DbNavigator;
+class FormKeys;
+struct RenderedReport;
+class StatusLine;
+class TDmVelmora;
+
+namespace records {
+
+class TFoKomentar;
+
+// How a card is opened: whose it is, its layout and colour, and where it starts.
+struct CardOptions
+{
+    QString staffCode;                    // "03"
+    QString layout = QStringLiteral("1"); // "0" Původní, "1" Klasik, "2" Zoom
+    QColor colour = QColor(0xF0, 0xF0, 0xF0);
+    QString rights = QStringLiteral("U");
+    QString programDir;
+    int locatePatientId = 0;
+    int locateReferralId = 0;
+    int locateProcedureId = 0;
+};
+
+// The patient card of one staff member: patients, the patient's referrals and the referral's
+// procedures side by side, each a read-only grid beside a group of bound edits, with one navigator
+// that follows the section the user is in.
+class TFoKarta : public QWidget
+{
+    Q_OBJECT
+public:
+    using Section = CardData::Section;
+    // Opens a code list as a picker: the list's window name ("TFoLekari", "TFoTexty", ...), the code typed
+    // so far, the place on the screen, and for procedures the statement and caption of the filtered list.
+    struct PickerRequest
+    {
+        QString list;
+        QString present;
+        QPoint position;
+        QString sql;
+        QString caption;
+        int insurer = 0; // procedures: the referral's insurer code
+    };
+    using PickerOpener = std::function<void(const PickerRequest&)>;
+    // Where a filled-in report goes; the print preview unless replaced.
+    using ReportOutput = std::function<void(const QString& reportName, const RenderedReport& report)>;
+
+    TFoKarta(Database& db, const CardOptions& options, QWidget* parent = nullptr);
+    ~TFoKarta() override;
+
+    CardData& data() { return m_card; }
+    const QString& pracovnik() const { return m_options.staffCode; }
+    const QString& typKarty() const { return m_typKarty; }
+    Section activeSection() const { return m_active; }
+
+    void setPickerOpener(PickerOpener opener) { m_opener = std::move(opener); }
+    void setReportOutput(ReportOutput output) { m_output = std::move(output); }
+
+    void applyLayout(const QString& code);
+    // Ctrl+F9: Klasik <-> Zoom; the original layout stays.
+    void switchLayout();
+    void enterSection(Section section);
+    // Positions on a patient, referral and procedure (ids 0 skip a level); the procedure grid takes the
+    // focus the next time the card is activated.
+    void locate(int patientId, int referralId, int procedureId);
+
+    void printReferral();
+    void printOverview();
+    void printComment();
+    // Ctrl + numeric plus: a new procedure on the current referral.
+    void startNewProcedure();
+    // Insert in a memo: the larger editor over the same field.
+    TFoKomentar* openCommentEditor(DbMemo* memo);
+    TFoKomentar* commentEditor() const;
+
+signals:
+    void cardClosed(const QString& staffCode);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildPatientGroup();
+    QWidget* buildReferralGroup();
+    QWidget* buildProcedureGroup();
+    void bindBehaviour();
+    DbEdit* edit(QWidget* parent, const char* name, Dataset& d, const char* field, bool date = false);
+    DbMemo* memo(QWidget* parent, const char* name, Dataset& d, const char* field);
+    QLabel* label(QWidget* parent, const char* name, const QString& text);
+    void picker(DbEdit* edit, const QString& list, QPoint position);
+    void nameBeside(DbEdit* edit, QLabel* target, std::function<QString(const QString&)> name);
+    void focusChanged(QWidget* old, QWidget* now);
+    void focusControl(const QString& name);
+    Section sectionOf(QWidget* w, bool* inGroup = nullptr) const;
+    void zoomHeights(QWidget* now);
+    void setGroupHeights(int patient, int referral);
+    void updateSaveButtons();
+    void setPrintEnabled(bool enabled);
+    void updateAge();
+    void save(Section section);
+    bool runReport(const QString& name, const QString& procedureCondition, bool byProcedureId);
+    void deliverPick();
+    void storeDuplex();
+    void applyFonts(bool zoom);
+
+    CardData m_card;
+    CardOptions m_options;
+    QString m_typKarty;
+    Section m_active = Section::Patient;
+    QString m_vKoment;
+    QString m_lastKoment;
+    bool m_refocusing = false;
+    bool m_focusProcedureGrid = false;
+    bool m_duplexKnown = false;
+    bool m_duplex = false;
+    PickerOpener m_opener;
+    ReportOutput m_output;
+    QPointer<TFoKomentar> m_editor;
+
+    // Controls the behaviour reaches directly; every control is also found by its object name.
+    QGroupBox* m_gbHledat = nullptr;
+    QGroupBox* m_gbPacient = nullptr;
+    QGroupBox* m_gbZadanka = nullptr;
+    QGroupBox* m_gbVykony = nullptr;
+    DbGrid* m_grPacienti = nullptr;
+    DbGrid* m_grZadanky = nullptr;
+    DbGrid* m_grVykony = nullptr;
+    DbNavigator* m_nav = nullptr;
+    StatusLine* m_status = nullptr;
+    QRadioButton* m_rbJmeno = nullptr;
+    QRadioButton* m_rbRc = nullptr;
+    QLineEdit* m_edHledat = nullptr;
+    QLabel* m_lbProSoubor = nullptr;
+    QLabel* m_lbVek = nullptr;
+    QLabel* m_lbTypForm = nullptr;
+    QWidget* m_panelColor = nullptr;
+    QPushButton* m_bbPacient = nullptr;
+    QPushButton* m_bbZadanka = nullptr;
+    QPushButton* m_bbVykon = nullptr;
+    QPushButton* m_bbSkener = nullptr;
+    QPushButton* m_bbPrehled = nullptr;
+    QPushButton* m_bbTisk = nullptr;
+    QPushButton* m_bbDoOpr = nullptr;
+    QPushButton* m_bbDoBez = nullptr;
+    QDateTimeEdit* m_picker = nullptr;
+    QHash<QWidget*, QWidget*> m_bodies; // group -> its content
+    QList<DbMemo*> m_memos;
+    DbEdit* m_edPSC = nullptr;
+    FormKeys* m_keys = nullptr;
+};
+
+} // namespace records
+} // namespace velmora
