@@ -294,6 +294,11 @@ void TFoVelmora::selectFacilityOfStaff(int staffCode)
     const auto icz = StartUp::facilityOfStaff(m_db, staffCode);
     if (icz && !icz->isEmpty())
         m_facilityIcz = *icz;
+    // Output windows work on the parameters of this facility.
+    if (Status s = m_dm.QVybPar.requery(QStringLiteral("select * from Param where SmlZariz=:icz order by IDParam"),
+                                        {{QStringLiteral(":icz"), m_facilityIcz}});
+        !s)
+        Prompts::instance().message(this, MessageKind::Error, s.message());
 }
 
 bool TFoVelmora::refuseForOpenOutputs(const QString& key)

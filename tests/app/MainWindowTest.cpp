@@ -185,9 +185,14 @@ TEST(MainWindow, RightsAndLoginsPerItem)
     practice.window->startUp();
     ASSERT_TRUE(practice.window->started());
 
-    // A sole administrator: no staff logins at all.
+    // A sole administrator: no staff logins at all; the batches work for his facility.
+    ASSERT_TRUE(practice.data().exec(QStringLiteral("insert into Param (SmlZariz, Nazev) values ('11111111', 'První'), "
+                                                    "('22222222', 'Druhé')")).ok());
+    ASSERT_TRUE(practice.data().exec(QStringLiteral("update Pracov set ICZ='22222222'")).ok());
     prompts.logins.clear();
     practice.action("N41DavkyZP")->trigger();
+    EXPECT_EQ(practice.window->facilityIcz(), QStringLiteral("22222222"));
+    EXPECT_EQ(practice.dm.QVybPar.value(QStringLiteral("Nazev")).toString(), QStringLiteral("Druhé"));
     practice.action("N21EKartapacienta")->trigger();
     EXPECT_TRUE(prompts.logins.isEmpty());
     EXPECT_EQ(practice.window->chosenStaffCode(), 2);
