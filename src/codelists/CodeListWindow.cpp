@@ -139,6 +139,9 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
         header->titles << title;
     }
     m_grid->setDataset(m_dataset, fields);
+    // A blank key is no key: the row is refused before the server would take eight blanks.
+    for (const QString& key : m_dataset->keyFields())
+        m_dataset->declare(key).setRequired(true);
     QStringList sortable;
     if (m_spec.sorts.size() > 1)
         for (const SortChoice& s : std::as_const(m_spec.sorts))
@@ -409,6 +412,9 @@ bool CodeListWindow::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && m_mode == 2) {
         m_mode = m_modeBeforeNested;
         nestedPickReturned();
+        // An open cell editor shows the picked value, or it would write back what it held.
+        if (const QModelIndex here = m_grid->currentIndex(); here.isValid())
+            emit m_grid->model()->dataChanged(here, here);
     }
     return QWidget::event(event);
 }
