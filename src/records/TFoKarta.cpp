@@ -23,7 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTimeEdit>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -33,6 +33,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <string_view>
 
 namespace velmora::records {
 
@@ -94,6 +98,11 @@ DbEdit* TFoKarta::edit(QWidget* parent, const char* name, Dataset& d, const char
     DbEdit* e = date ? new DateEdit(parent) : new DbEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setField(&d, QString::fromLatin1(field));
+    // A value wider than its edit (or padded by the mask) shows its beginning.
+    connect(e, &QLineEdit::textChanged, e, [e] {
+        if (!e->hasFocus())
+            e->setCursorPosition(0);
+    });
     return e;
 }
 
@@ -112,6 +121,8 @@ QLabel* TFoKarta::label(QWidget* parent, const char* name, const QString& captio
     auto* l = new QLabel(caption, parent);
     if (name)
         l->setObjectName(QString::fromLatin1(name));
+    if (caption.isEmpty()) // a name shown beside a code takes the room that is left
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
 }
 
@@ -152,8 +163,9 @@ void TFoKarta::build()
     m_grVykony->setDataset(&v, {QStringLiteral("Poradi"), QStringLiteral("Datum"), QStringLiteral("Vykon"),
                                 QStringLiteral("Pocet")});
     for (DbGrid* g : {m_grPacienti, m_grZadanky, m_grVykony}) {
-        g->horizontalHeader()->setStretchLastSection(true);
+        g->horizontalHeader()->setStretchLastSection(g != m_grVykony);
         g->verticalHeader()->hide();
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
     m_gbPacient = new QGroupBox(QStringLiteral("Pacient"), this);
@@ -228,7 +240,6 @@ QWidget* TFoKarta::buildPatientGroup()
 {
     Dataset& p = m_card.pacienti();
     auto* body = new QWidget(m_gbPacient);
-    auto* g = grid(body);
     DbEdit* titul = edit(body, "EdTitul", p, "Titul");
     DbEdit* prijmeni = edit(body, "EdPrijmeni", p, "Prijmeni");
     DbEdit* jmeno = edit(body, "EdJmeno", p, "Jmeno");
@@ -261,38 +272,39 @@ QWidget* TFoKarta::buildPatientGroup()
     m_bbPacient->setObjectName(QStringLiteral("BbPacient"));
     m_bbPacient->setToolTip(QStringLiteral("Uložit pacienta"));
 
-    g->addWidget(label(body, "LbTitul", QStringLiteral("Titul")), 0, 0);
-    g->addWidget(titul, 0, 1);
-    g->addWidget(label(body, "LbPrijmeni", QStringLiteral("Příjmení")), 0, 2);
-    g->addWidget(prijmeni, 0, 3, 1, 3);
-    g->addWidget(label(body, "LbJmeno", QStringLiteral("Jméno")), 0, 6);
-    g->addWidget(jmeno, 0, 7, 1, 2);
-    g->addWidget(label(body, "LbUlice", QStringLiteral("Ulice")), 1, 0);
-    g->addWidget(ulice, 1, 1, 1, 3);
-    g->addWidget(label(body, "LbPSC", QStringLiteral("PSČ")), 1, 4);
-    g->addWidget(m_edPSC, 1, 5);
-    g->addWidget(label(body, "LbMisto", QStringLiteral("Místo")), 1, 6);
-    g->addWidget(misto, 1, 7, 1, 2);
-    g->addWidget(label(body, "LbTelefon", QStringLiteral("Telefon")), 2, 0);
-    g->addWidget(telefon, 2, 1, 1, 3);
-    g->addWidget(label(body, "LbMail", QStringLiteral("E-mail")), 2, 4);
-    g->addWidget(mail, 2, 5, 1, 4);
-    g->addWidget(label(body, "LbRC", QStringLiteral("RČ")), 3, 0);
-    g->addWidget(rc, 3, 1, 1, 2);
-    g->addWidget(err, 3, 3);
-    g->addWidget(label(body, "LbKodZP", QStringLiteral("Kód ZP")), 3, 4);
-    g->addWidget(kodZP, 3, 5);
-    g->addWidget(zkrZP, 3, 6);
-    g->addWidget(label(body, "LbDatNar", QStringLiteral("Narozen(a)")), 3, 7);
-    g->addWidget(datNar, 3, 8);
-    g->addWidget(label(body, "LbTypPoj", QStringLiteral("Typ pojištění")), 4, 0, 1, 2);
-    g->addWidget(typPoj, 4, 2, 1, 5);
-    g->addWidget(m_bbPacient, 4, 7, 1, 2);
-    g->addWidget(label(body, "LbPoznamka", QStringLiteral("Pozn.")), 5, 0);
-    g->addWidget(poznamka, 5, 1, 1, 8);
-    g->setColumnStretch(3, 2);
-    g->setColumnStretch(7, 2);
-    g->setRowStretch(5, 1);
+    // One row of controls after another: the rows do not share columns, so a large font in one row
+    // does not push the others out of the group.
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(3);
+    QList<QLabel*> leading;
+    auto row = [&](std::initializer_list<std::pair<QWidget*, int>> items) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        for (const auto& [w, stretch] : items)
+            line->addWidget(w, stretch);
+        rows->addLayout(line);
+        return line;
+    };
+    auto lead = [&](const char* name, const QString& caption) {
+        QLabel* l = label(body, name, caption);
+        leading << l;
+        return l;
+    };
+    row({{lead("LbTitul", QStringLiteral("Titul")), 0}, {titul, 0}, {label(body, "LbPrijmeni", QStringLiteral("Příjmení")), 0},
+         {prijmeni, 3}, {label(body, "LbJmeno", QStringLiteral("Jméno")), 0}, {jmeno, 2}});
+    row({{lead("LbUlice", QStringLiteral("Ulice")), 0}, {ulice, 3}, {label(body, "LbPSC", QStringLiteral("PSČ")), 0},
+         {m_edPSC, 0}, {label(body, "LbMisto", QStringLiteral("Místo")), 0}, {misto, 2}});
+    row({{lead("LbTelefon", QStringLiteral("Telefon")), 0}, {telefon, 2}, {label(body, "LbMail", QStringLiteral("E-mail")), 0},
+         {mail, 3}});
+    row({{lead("LbRC", QStringLiteral("RČ")), 0}, {rc, 0}, {err, 0}, {label(body, "LbKodZP", QStringLiteral("Kód ZP")), 0},
+         {kodZP, 0}, {zkrZP, 1}});
+    row({{lead("LbTypPoj", QStringLiteral("Typ pojištění")), 0}, {typPoj, 1},
+         {label(body, "LbDatNar", QStringLiteral("Narozen(a)")), 0}, {datNar, 0}, {m_bbPacient, 0}});
+    QHBoxLayout* note = row({{lead("LbPoznamka", QStringLiteral("Pozn.")), 0}, {poznamka, 1}});
+    note->setAlignment(leading.last(), Qt::AlignTop);
+    rows->setStretch(5, 1);
+    m_leadLabels = leading;
 
     nameBeside(kodZP, zkrZP, [this](const QString& code) { return m_card.insurerAbbreviation(code); });
     picker(m_edPSC, QStringLiteral("TFoPSC"), QPoint(253, 156));
@@ -369,16 +381,21 @@ QWidget* TFoKarta::buildReferralGroup()
 
     auto* prubeh = new QGroupBox(QStringLiteral("Průběh"), body);
     prubeh->setObjectName(QStringLiteral("GBPrubeh"));
+    prubeh->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* pg = grid(prubeh);
     pg->setContentsMargins(4, 2, 4, 2);
     DbEdit* pokr = edit(prubeh, "EdPokr", z, "PristiReh", true);
     pokr->setToolTip(QStringLiteral("Příští návštěva"));
     pokr->installEventFilter(this);
-    m_picker = new QDateTimeEdit(prubeh);
+    m_picker = new QToolButton(prubeh);
     m_picker->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_picker->setCalendarPopup(true);
-    m_picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
-    m_picker->installEventFilter(this);
+    m_picker->setText(QStringLiteral("▾"));
+    m_picker->setToolTip(QStringLiteral("Kalendář"));
+    connect(m_picker, &QToolButton::clicked, this, &TFoKarta::showCalendar);
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setWindowFlags(Qt::Popup);
+    m_calendar->hide();
+    connect(m_calendar, &QCalendarWidget::clicked, this, &TFoKarta::chooseNextVisit);
     auto* uzavrena = new DbCheckBox(QString(), prubeh);
     uzavrena->setObjectName(QStringLiteral("ChBUzavrena"));
     uzavrena->setField(&z, QStringLiteral("Uzavrena"));
@@ -401,27 +418,27 @@ QWidget* TFoKarta::buildReferralGroup()
     pg->addWidget(uzavrena, 4, 2);
     pg->setRowStretch(r, 1);
 
+    m_bbZadanka = new QPushButton(QStringLiteral("Uložit"), body);
+    m_bbZadanka->setObjectName(QStringLiteral("BbZadanka"));
+    m_bbZadanka->setToolTip(QStringLiteral("Uložit žádanku"));
     auto memoBox = [&](const char* labelName, const char* caption, const char* name, const char* field) {
         auto* box = new QWidget(body);
         auto* bg = grid(box);
         bg->addWidget(label(box, labelName, QString::fromUtf8(caption)), 0, 0);
         bg->addWidget(memo(box, name, z, field), 1, 0);
+        if (std::string_view(field) == "KomentRP")
+            bg->addWidget(m_bbZadanka, 1, 1, Qt::AlignBottom);
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // the codes above set the widths
         return box;
     };
-    m_bbZadanka = new QPushButton(QStringLiteral("Uložit"), body);
-    m_bbZadanka->setObjectName(QStringLiteral("BbZadanka"));
-    m_bbZadanka->setToolTip(QStringLiteral("Uložit žádanku"));
-
     g->addWidget(left, 0, 0, 1, 2);
     g->addWidget(diagnozy, 0, 2, 1, 2);
     g->addWidget(prubeh, 0, 4, 1, 2);
     g->addWidget(memoBox("LbPopisDL", "Stav vyžadující FT", "MemPopisDL", "PopisDL"), 1, 0, 1, 2);
     g->addWidget(memoBox("LbDoporDL", "Požadavek OL", "MemDoporDL", "DoporDL"), 1, 2, 1, 2);
-    g->addWidget(memoBox("LbKomentRP", "Komentář fyzioterapeuta", "MemKomentRP", "KomentRP"), 1, 4);
-    g->addWidget(m_bbZadanka, 1, 5, Qt::AlignBottom);
+    g->addWidget(memoBox("LbKomentRP", "Komentář fyzioterapeuta", "MemKomentRP", "KomentRP"), 1, 4, 1, 2);
     g->setColumnStretch(0, 3);
-    g->setColumnStretch(2, 3);
-    g->setColumnStretch(4, 3);
+    g->setColumnStretch(2, 2);
     g->setRowStretch(1, 1);
 
     auto doctor = [this](const QString& icz) { return m_card.doctorName(icz).left(25); };
@@ -449,6 +466,7 @@ QWidget* TFoKarta::buildProcedureGroup()
     DbEdit* datum = edit(body, "EdVykDatum", v, "Datum", true);
     DbEdit* prac = edit(body, "EdVykPrac", v, "RHPrac");
     QLabel* vykPR = label(body, "LbVykPR", QStringLiteral("Rehabilitační pracovník"));
+    vykPR->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     DbEdit* vykon = edit(body, "EdVykVykon", v, "Vykon");
     auto* davka = new DbCheckBox(QStringLiteral("Dávka"), body);
     davka->setObjectName(QStringLiteral("ChBoxDavka"));
@@ -485,7 +503,7 @@ QWidget* TFoKarta::buildProcedureGroup()
     g->addWidget(datum, 0, 1);
     g->addWidget(label(body, "LbVykPrac", QStringLiteral("Pracovník")), 0, 2);
     g->addWidget(prac, 0, 3);
-    g->addWidget(vykPR, 0, 4, 1, 4);
+    g->addWidget(vykPR, 0, 4, 1, 5);
     g->addWidget(label(body, "LbVykVykon", QStringLiteral("Výkon")), 1, 0);
     g->addWidget(vykon, 1, 1);
     g->addWidget(label(body, "LbVykPocet", QStringLiteral("Počet")), 1, 2);
@@ -493,16 +511,17 @@ QWidget* TFoKarta::buildProcedureGroup()
     g->addWidget(davka, 1, 4);
     g->addWidget(m_bbDoOpr, 1, 5);
     g->addWidget(m_bbDoBez, 1, 6);
-    g->addWidget(popis, 2, 0, 1, 8);
-    g->addWidget(label(body, "LbVykKoment", QStringLiteral("Komentář")), 3, 0);
-    g->addWidget(koment, 3, 1, 1, 6);
-    g->addWidget(komentV, 3, 7);
-    g->addWidget(label(body, "LbVykPoznamka", QStringLiteral("Poznámka")), 4, 0);
-    g->addWidget(poznamka, 4, 1, 1, 6);
-    g->addWidget(m_bbVykon, 4, 7);
-    g->setColumnStretch(4, 1);
-    g->setRowStretch(2, 1);
-    g->setRowStretch(3, 1);
+    g->addWidget(label(body, "LbVykPoznamka", QStringLiteral("Pozn.")), 1, 7);
+    g->addWidget(poznamka, 1, 8);
+    g->addWidget(popis, 2, 0, 1, 9);
+    g->addWidget(label(body, "LbVykKoment", QStringLiteral("Komentář")), 3, 0, Qt::AlignTop);
+    g->addWidget(koment, 3, 1, 1, 7);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(komentV);
+    buttons->addWidget(m_bbVykon);
+    g->addLayout(buttons, 3, 8, Qt::AlignTop | Qt::AlignRight);
+    g->setColumnStretch(8, 1);
 
     nameBeside(prac, vykPR, [this](const QString& code) {
         const QString name = m_card.staffName(code).left(25).trimmed();
@@ -793,10 +812,6 @@ void TFoKarta::focusChanged(QWidget* old, QWidget* now)
         m_status->showHint(QStringLiteral(" F4 - Převzít text z předtím vybraného výkonu."));
     else if (old && old->objectName() == QLatin1String("MemVykKoment") && !m_status->hasError())
         m_status->clearMessage();
-    if (now == m_picker) {
-        const QDateTime next = m_card.zadanky().value(QStringLiteral("PristiReh")).toDateTime();
-        m_picker->setDateTime(next.isValid() ? next : QDateTime(QDate::currentDate(), QTime(0, 0)));
-    }
 }
 
 void TFoKarta::zoomHeights(QWidget* now)
@@ -888,6 +903,32 @@ void TFoKarta::applyFonts(bool zoom)
     }
     for (DbGrid* g : {m_grPacienti, m_grZadanky, m_grVykony})
         g->verticalHeader()->setDefaultSectionSize(QFontMetrics(g->font()).height() + 6);
+    // Each edit is wide enough for what it usually holds.
+    const std::pair<const char*, int> widths[] = {
+        {"EdTitul", 5},     {"EdPrijmeni", 11}, {"EdJmeno", 9},    {"EdUlice", 12},     {"EdPSC", 6},
+        {"EdMisto", 10},    {"EdTelefon", 14},  {"EdMail", 14},    {"EdRC", 10},        {"EdKodZP", 3},
+        {"EdDatNar", 10},   {"EdDatumZad", 10}, {"EdLekar", 8},    {"EdGarant", 8},     {"EdZadZP", 3},
+        {"EdZadPrac", 2},   {"EdDiagZ", 5},     {"EdDiag1", 5},    {"EdDiag2", 5},      {"EdDiag3", 5},
+        {"EdZacatek", 10},  {"EdPokr", 16},     {"EdKontrDL", 10}, {"EdKonReh", 10},    {"EdUzavReh", 10},
+        {"EdVykDatum", 10}, {"EdVykPrac", 2},   {"EdVykVykon", 5}, {"EdVykPocet", 4},   {"EdVykPoznamka", 14}};
+    for (const auto& [name, chars] : widths)
+        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) {
+            const int width = QFontMetrics(w->font()).horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12;
+            w->setMinimumWidth(width);
+            // Codes and dates keep their width; names and addresses take what is left.
+            w->setMaximumWidth(chars <= 10 && name != std::string_view("EdPrijmeni") && name != std::string_view("EdJmeno") &&
+                                       name != std::string_view("EdMisto") ? width : QWIDGETSIZE_MAX);
+        }
+    int lead = 0;
+    for (QLabel* l : std::as_const(m_leadLabels))
+        lead = std::max(lead, QFontMetrics(l->font()).horizontalAdvance(l->text()) + 4);
+    for (QLabel* l : std::as_const(m_leadLabels))
+        l->setFixedWidth(lead);
+    if (QWidget* abbreviation = findChild<QWidget*>(QStringLiteral("LbZkrZP")))
+        abbreviation->setMinimumWidth(QFontMetrics(abbreviation->font()).horizontalAdvance(QStringLiteral("ČPZP ")));
+    for (const char* name : {"MemVykPopis", "MemVykKoment", "MemPopisDL", "MemDoporDL", "MemKomentRP"})
+        if (auto* m = findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
+            m->setMaximumHeight(QFontMetrics(m->font()).lineSpacing() * 2 + 12);
     m_status->setFont(QApplication::font());
 }
 
@@ -941,6 +982,9 @@ void TFoKarta::applyLayout(const QString& code)
     }
     m_grPacienti->setColumnWidth(0, zoom ? 246 : 150);
     m_grZadanky->setColumnWidth(0, zoom ? 125 : 80);
+    const int procedureColumns[2][4] = {{30, 74, 42, 42}, {56, 132, 86, 56}};
+    for (int c = 0; c < 4; ++c)
+        m_grVykony->setColumnWidth(c, procedureColumns[zoom ? 1 : 0][c]);
     // Group contents keep their natural height; a group lower than that shows its top part.
     for (auto it = m_bodies.cbegin(); it != m_bodies.cend(); ++it) {
         QWidget* group = it.key();
@@ -980,6 +1024,25 @@ void TFoKarta::startNewProcedure()
         enterSection(Section::Procedure);
         focusControl(QStringLiteral("EdVykDatum"));
     }
+}
+
+void TFoKarta::showCalendar()
+{
+    const QDate next = dateOf(m_card.zadanky().value(QStringLiteral("PristiReh")));
+    m_calendar->setSelectedDate(next.isValid() ? next : QDate::currentDate());
+    m_calendar->move(m_picker->mapToGlobal(QPoint(0, m_picker->height())));
+    m_calendar->show();
+}
+
+void TFoKarta::chooseNextVisit(const QDate& date)
+{
+    m_calendar->hide();
+    focusControl(QStringLiteral("EdPokr"));
+    Dataset& z = m_card.zadanky();
+    if (!z.isEditing() || !date.isValid())
+        return;
+    const QDateTime before = z.value(QStringLiteral("PristiReh")).toDateTime();
+    z.setValue(QStringLiteral("PristiReh"), QDateTime(date, before.isValid() ? before.time() : QTime(0, 0)));
 }
 
 TFoKomentar* TFoKarta::commentEditor() const

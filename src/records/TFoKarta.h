@@ -11,13 +11,14 @@
 #include <memory>
 
 class QAbstractButton;
-class QDateTimeEdit;
+class QCalendarWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 
 namespace velmora {
 
@@ -94,6 +95,9 @@ public:
     void printComment();
     // Ctrl + numeric plus: a new procedure on the current referral.
     void startNewProcedure();
+    // The calendar beside the next visit: a chosen day goes into PristiReh while the referral is edited.
+    void showCalendar();
+    void chooseNextVisit(const QDate& date);
     // Insert in a memo: the larger editor over the same field.
     TFoKomentar* openCommentEditor(DbMemo* memo);
     TFoKomentar* commentEditor() const;
@@ -170,9 +174,11 @@ private:
     QPushButton* m_bbTisk = nullptr;
     QPushButton* m_bbDoOpr = nullptr;
     QPushButton* m_bbDoBez = nullptr;
-    QDateTimeEdit* m_picker = nullptr;
+    QToolButton* m_picker = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
     QHash<QWidget*, QWidget*> m_bodies; // group -> its content
     QList<DbMemo*> m_memos;
+    QList<QLabel*> m_leadLabels; // first labels of the patient rows, one width
     DbEdit* m_edPSC = nullptr;
     FormKeys* m_keys = nullptr;
 };
