@@ -1140,8 +1140,14 @@ bool TFoKarta::eventFilter(QObject* watched, QEvent* event)
         m_card.vykony().setValue(QStringLiteral("Koment"), m_vKoment);
         return true;
     }
+    // In the card's texts Enter moves on like everywhere else; Ctrl+Enter breaks the line.
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::ControlModifier) {
         m->insertPlainText(QStringLiteral("\n"));
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier); // the memos pass Tab on
+        QApplication::sendEvent(m, &tab);
         return true;
     }
     return false;

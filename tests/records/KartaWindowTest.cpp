@@ -331,6 +331,40 @@ TEST_F(KartaWindowTest, PrintingTheReferralMarksItAndAsksForConfirmation)
     EXPECT_EQ(prompts.messages.size(), 2);
 }
 
+TEST_F(KartaWindowTest, OverviewAndCommentPrintoutsFollowTheInsurer)
+{
+    exec("insert into ZdrPoj (KodZP, Zkratka, Nazev, KcMaxRc) values ('950', 'SAMO', 'Samoplátci', 0)");
+    exec("update Vykony set Koment='Rozsah pohybu v bederní páteři se zlepšil.'");
+    TFoKarta& k = card();
+    QStringList printed;
+    QString html;
+    k.setReportOutput([&](const QString& name, const RenderedReport& report) {
+        printed << name;
+        html = report.html;
+    });
+    k.data().locate(novak, referral, procedure);
+    k.enterSection(CardData::Section::Referral);
+    auto* prehled = child<QPushButton>(k, "BbPrehled");
+    EXPECT_EQ(prehled->text(), QStringLiteral("Přehled"));
+    prehled->click();
+    EXPECT_EQ(printed.value(0), QStringLiteral("PrehledZad"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Přehled výkonů za žádanku ze dne 02.05.2024")));
+    EXPECT_TRUE(html.contains(QStringLiteral("21121")));
+
+    child<QPushButton>(k, "BbKomentV")->click();
+    EXPECT_EQ(printed.value(1), QStringLiteral("VykKomentUni"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Rozsah pohybu v bederní páteři se zlepšil.")));
+
+    // A private payer's referral asks for the patient's account.
+    ASSERT_TRUE(k.data().zadanky().edit());
+    k.data().zadanky().setValue(QStringLiteral("KodZP"), QStringLiteral("950"));
+    ASSERT_TRUE(k.data().zadanky().post());
+    EXPECT_EQ(prehled->text(), QStringLiteral("Vyúčtování"));
+    prehled->click();
+    EXPECT_EQ(printed.size(), 2); // no layout of that name ships yet: the user is told, nothing prints
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
 TEST_F(KartaWindowTest, SectionsMoveTheNavigatorAndThePrintButtons)
 {
     TFoKarta& k = card();
