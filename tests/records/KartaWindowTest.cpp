@@ -365,6 +365,46 @@ TEST_F(KartaWindowTest, OverviewAndCommentPrintoutsFollowTheInsurer)
     EXPECT_EQ(prompts.messages.size(), 1);
 }
 
+TEST_F(KartaWindowTest, FocusFollowsTheSectionsAndAnEditedRecordKeepsIt)
+{
+    TFoKarta& k = card(QStringLiteral("2"));
+    k.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&k));
+    k.data().locate(novak, referral, 0);
+    auto* gbPacient = child<QWidget>(k, "GBPacient");
+    auto* gbZadanka = child<QWidget>(k, "GBZadanka");
+
+    child<QWidget>(k, "EdUlice")->setFocus();
+    EXPECT_EQ(k.activeSection(), CardData::Section::Patient);
+    EXPECT_EQ(gbPacient->height(), 354);
+    child<QWidget>(k, "GrZadanky")->setFocus();
+    EXPECT_EQ(k.activeSection(), CardData::Section::Referral);
+    EXPECT_EQ(gbPacient->height(), 150);
+    EXPECT_EQ(gbZadanka->height(), 138);
+    auto* datum = child<QWidget>(k, "EdDatumZad");
+    datum->setFocus();
+    EXPECT_EQ(gbZadanka->height(), 375);
+
+    // While the referral is edited, leaving its group brings the focus back to its first field.
+    ASSERT_TRUE(k.data().zadanky().edit());
+    child<QWidget>(k, "EdLekar")->setFocus();
+    child<QWidget>(k, "EdUlice")->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), datum);
+    EXPECT_EQ(k.activeSection(), CardData::Section::Referral);
+
+    // A wrong staff code is not left while the referral is edited.
+    auto* prac = child<DbEdit>(k, "EdZadPrac");
+    prac->setFocus();
+    prac->selectAll();
+    QTest::keyClicks(prac, QStringLiteral("77"));
+    datum->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), prac);
+    EXPECT_EQ(child<StatusLine>(k, "StatusBar")->message(), QStringLiteral(" Chybný kód pracovníka."));
+    EXPECT_TRUE(child<StatusLine>(k, "StatusBar")->hasError());
+    k.data().zadanky().cancel();
+    EXPECT_FALSE(child<StatusLine>(k, "StatusBar")->hasError());
+}
+
 TEST_F(KartaWindowTest, SectionsMoveTheNavigatorAndThePrintButtons)
 {
     TFoKarta& k = card();
