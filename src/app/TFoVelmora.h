@@ -42,7 +42,6 @@ public:
     Database& database() { return m_db; }
     TDmVelmora& dataModule() { return m_dm; }
     const ProgramDir& programDir() const { return m_programDir; }
-    const ProgramDir& programDir() const { return m_programDir; }
 
     // Asks for a login of `level` for `purpose` unless the sole administrator makes it unnecessary.
     // Returns the accepted staff code, 0 for nobody.
