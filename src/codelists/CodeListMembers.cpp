@@ -31,7 +31,7 @@ CodeListSpec lekari()
     s.columnHelp = {{"Odbornost", " Odbornost lékaře"}, {"Platnost", " IČZ lékaře vyřazeno z evidence A/N"}};
     s.nestedPickers = {{"Odbornost", "TFoOdbornost"}};
     s.columnCheck = CodeListRules::leavingDoctorColumn;
-    s.size = {700, 330};
+    s.size = {820, 330};
     return s;
 }
 

@@ -6,6 +6,8 @@
 #include "app/ProgramDir.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
+#include "reports/engine/ReportLibrary.h"
+#include "reports/engine/ReportPrinter.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
@@ -142,6 +144,19 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
     // A blank key is no key: the row is refused before the server would take eight blanks.
     for (const QString& key : m_dataset->keyFields())
         m_dataset->declare(key).setRequired(true);
+    // Columns as wide as their codes and names need, long texts cut at about 20 characters.
+    const QFontMetrics metrics = m_grid->fontMetrics();
+    for (int column = 0; column < header->titles.size(); ++column) {
+        const Field* f = m_grid->fieldAt(column);
+        if (!f)
+            continue;
+        const int chars = f->isText() && f->size() > 0 ? std::clamp(f->size(), 2, 20) : 8;
+        const QString title = header->titles[column].isEmpty() ? f->label() : header->titles[column];
+        // Fixed-width codes are digits, wider than the average letter.
+        const int content = f->isFixedWidth() ? metrics.horizontalAdvance(QString(chars, QLatin1Char('0')))
+                                              : metrics.averageCharWidth() * chars;
+        m_grid->setColumnWidth(column, std::max(metrics.horizontalAdvance(title) + 18, content + 14));
+    }
     QStringList sortable;
     if (m_spec.sorts.size() > 1)
         for (const SortChoice& s : std::as_const(m_spec.sorts))
@@ -368,6 +383,18 @@ void CodeListWindow::reopenOnSavedKey()
         m_dataset->locateKey(key);
     else
         m_dataset->locateValue(field, code);
+}
+
+void CodeListWindow::printReport(const QString& name, const ReportData& data)
+{
+    const ReportLibrary library(ReportLibrary::folderIn(m_main.programDir().path()));
+    const auto report = library.run(name, data);
+    if (!report) {
+        Prompts::instance().message(this, MessageKind::Error, report.message());
+        return;
+    }
+    ReportPrinter printer(*report);
+    printer.preview(this);
 }
 
 void CodeListWindow::columnEntered(const QModelIndex& current, const QModelIndex& previous)

@@ -23,6 +23,7 @@ class QHBoxLayout;
 namespace velmora {
 
 class Dataset;
+class ReportData;
 class DbGrid;
 class DbMemo;
 class Field;
@@ -115,6 +116,8 @@ protected:
     void search(const QString& text);
     void setSearch(const SortChoice& choice);
     void reopenOnSavedKey();
+    // The report of that name from the program's layouts, in the print preview.
+    void printReport(const QString& name, const ReportData& data);
     QString codeField() const;
 
     TFoVelmora& m_main;

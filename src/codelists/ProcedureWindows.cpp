@@ -9,8 +9,6 @@
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "reports/engine/DatasetReportData.h"
-#include "reports/engine/ReportLibrary.h"
-#include "reports/engine/ReportPrinter.h"
 #include "service/ProcedureList.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbEdit.h"
@@ -162,14 +160,7 @@ void TFoVykU::updatePoints()
 
 void TFoVykU::print()
 {
-    const ReportLibrary library(ReportLibrary::folderIn(m_main.programDir().path()));
-    const auto report = library.run(QStringLiteral("VykUziv"), DatasetReportData(m_dm));
-    if (!report) {
-        Prompts::instance().message(this, MessageKind::Error, report.message());
-        return;
-    }
-    ReportPrinter printer(*report);
-    printer.preview(this);
+    printReport(QStringLiteral("VykUziv"), DatasetReportData(m_dm));
 }
 
 void TFoVykU::openNestedPicker()

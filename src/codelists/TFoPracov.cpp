@@ -6,6 +6,8 @@
 #include "codelists/PickListDelegate.h"
 #include "data/Dataset.h"
 #include "data/TDmVelmora.h"
+#include "reports/engine/MemoryReportData.h"
+#include "reports/engine/StaffReport.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbGrid.h"
 #include "widgets/StatusLine.h"
@@ -90,6 +92,10 @@ TFoPracov::TFoPracov(TFoVelmora& main) : CodeListWindow(main, pracov())
     row->addSpacing(20);
     row->addWidget(panColor);
     row->addStretch(1);
+    auto* bbTisk = new QPushButton(QStringLiteral("Tisk"), this);
+    bbTisk->setObjectName(QStringLiteral("BbTisk"));
+    row->addWidget(bbTisk);
+    connect(bbTisk, &QPushButton::clicked, this, &TFoPracov::print);
     m_layout->insertLayout(m_layout->count() - 2, row);
     connect(m_btHeslo, &QPushButton::clicked, this, &TFoPracov::changePassword);
     connect(m_dataset, &Dataset::scrolled, this, &TFoPracov::showColour);
@@ -189,8 +195,20 @@ void TFoPracov::showColour()
     m_panColor->setPalette(p);
 }
 
+void TFoPracov::print()
+{
+    MemoryReportData data;
+    if (Status s = StaffReport::load(m_dataset->database(), m_main.facilityIcz(), data); !s) {
+        Prompts::instance().message(this, MessageKind::Error, s.message());
+        return;
+    }
+    printReport(StaffReport::name(), data);
+}
+
 bool TFoPracov::mayClose()
 {
+    if (!m_dataset->database().isOpen())
+        return true; // the program is ending
     if (m_dataset->isEditing())
         m_dataset->cancel();
     m_dataset->setSql(QStringLiteral("select * from Pracov order by Kod"));

@@ -21,6 +21,8 @@ public:
     int tag() const { return m_tag; }
     void changePassword();
     void changeColour();
+    // The staff list "Pracovnici".
+    void print();
 
     // Card colours are stored as the original program wrote them: red in the lowest byte.
     static QColor colourOf(int stored);

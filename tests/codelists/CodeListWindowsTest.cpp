@@ -9,6 +9,8 @@
 #include "data/Dataset.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
+#include "reports/engine/DatasetReportData.h"
+#include "reports/engine/ReportLibrary.h"
 #include "support/TestDatabase.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbEdit.h"
@@ -656,4 +658,14 @@ TEST(CodeListWindows, ParametersWindowCaptionPasswordAndFieldChecks)
     EXPECT_TRUE(Login::check(p.db(), Login::ProgramStart, Login::kFacilityItem, QStringLiteral("tajne"))->accepted);
     CodeLists::hooks().askNewPassword = nullptr;
     params->close();
+}
+
+TEST(CodeListWindows, ProceduresInUseReportListsTheShownRows)
+{
+    VELMORA_REQUIRE_ENGINE();
+    Practice p;
+    p.open("TFoVykU");
+    const auto report = ReportLibrary(ReportLibrary::shippedFolder()).run(QStringLiteral("VykUziv"), DatasetReportData(p.dm));
+    ASSERT_TRUE(report.ok()) << report.message().toStdString();
+    EXPECT_TRUE(report->html.contains(QStringLiteral("<td>21111</td>")));
 }
