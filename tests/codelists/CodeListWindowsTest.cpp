@@ -579,7 +579,15 @@ TEST(CodeListWindows, AUserSeesOnlyHimselfAndAnAdministratorEveryone)
     press(staff, DbNavigator::Edit);
     ASSERT_TRUE(setCell(staff, "UzP", QStringLiteral("A")));
     press(staff, DbNavigator::Post);
+    // The user 02 is now the only administrator once 01 is gone: the logins disappear after closing.
+    ASSERT_TRUE(staff->dataset().locateValue(QStringLiteral("Kod"), QStringLiteral("01")));
+    press(staff, DbNavigator::Delete);
+    EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Pracov")), 1);
+    EXPECT_EQ(p.window->state().soleAdminCode, 0);
     EXPECT_TRUE(staff->close());
+    activate(p.window.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.window->state().soleAdminCode, 2) << "the start-up steps ran again after the staff window closed";
     CodeLists::hooks().askNewPassword = nullptr;
 }
 
@@ -599,6 +607,19 @@ TEST(CodeListWindows, InsurerDetailKeepsTheFocusWhereTheCheckFailed)
     EXPECT_EQ(detail->statusLine()->message(), QStringLiteral(" Pro VZP musí být vyplněn kód Okres!"));
     EXPECT_EQ(detail->statusLine()->color(), StatusLine::kErrorColor);
     EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from ZdrPoj where KodOkr='3701'")), 1);
+
+    // The postal code comes from its picker, with the town.
+    auto* psc = detail->findChild<DbEdit*>(QStringLiteral("EdPSC"));
+    QTest::keyClick(psc, Qt::Key_F7);
+    auto* codes = p.list("TFoPSC");
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(codes->pos(), QPoint(500, 60));
+    ASSERT_TRUE(codes->dataset().locateValue(QStringLiteral("Misto"), QStringLiteral("Brno")));
+    focusGrid(codes);
+    QTest::keyClick(codes->grid(), Qt::Key_Return);
+    activate(detail);
+    EXPECT_EQ(p.dm.QZdrPoj.value(QStringLiteral("PSC")).toString(), QStringLiteral("60200"));
+    EXPECT_EQ(p.dm.QZdrPoj.value(QStringLiteral("Misto")).toString(), QStringLiteral("Brno"));
     p.dm.QZdrPoj.cancel();
     detail->close();
 }
