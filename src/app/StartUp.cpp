@@ -2,6 +2,7 @@
 
 #include "data/DataUpgrade.h"
 #include "data/Database.h"
+#include "data/SqlValue.h"
 
 namespace velmora::StartUp {
 
@@ -45,7 +46,7 @@ StartUpState postConnectInit(Database& db, const MessageFn& messages, const std:
     if (report(facility.status()) && facility->next()) {
         state.facilityIcz = facility->value(0).toString();
         const QVariant archive = facility->value(1);
-        state.lastBackup = archive.isNull() ? QDate() : QDate::fromString(archive.toString().left(10), Qt::ISODate);
+        state.lastBackup = dateOf(archive);
         state.duplex = facility->value(2).toString() == QLatin1String("1");
     }
     state.backupOverdue = backupOverdue(state.lastBackup, today);

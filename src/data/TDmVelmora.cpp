@@ -3,6 +3,7 @@
 #include "data/Kontroly.h"
 #include "data/Money.h"
 #include "data/RecordChecks.h"
+#include "data/SqlValue.h"
 
 #include <QPointer>
 #include <QSqlRecord>
@@ -24,13 +25,6 @@ QString joined(const QVariantList& parts)
 QString cut(const QString& text, int size)
 {
     return text.left(size);
-}
-
-QDate asDate(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    return value.toDateTime().date();
 }
 
 // "I.Q/2024" when the period is exactly one calendar quarter of one year.
@@ -353,7 +347,7 @@ void TDmVelmora::declareCalculated()
                         QStringLiteral("Zkratka"))
         .setLabel(QStringLiteral("Zkr.ZP"));
     QPacienti.addCalculated(QStringLiteral("VVek"), T::Int, 0, [](const Record& r) -> QVariant {
-        const QDate born = asDate(r.value(QStringLiteral("DatNar")));
+        const QDate born = dateOf(r.value(QStringLiteral("DatNar")));
         return born.isValid() ? QVariant(YearsBetween(born, QDate::currentDate())) : QVariant();
     }).setLabel(QStringLiteral("Věk"));
 
@@ -494,7 +488,7 @@ void TDmVelmora::declareCalculated()
     QVyber.addLookup(QStringLiteral("ZkrZP"), QStringLiteral("KodZP"), &QZdrPoj, QStringLiteral("KodZP"),
                      QStringLiteral("Zkratka"));
     QVyber.addCalculated(QStringLiteral("VQart"), T::Varchar, 10, [](const Record& r) -> QVariant {
-        return quarterLabel(asDate(r.value(QStringLiteral("DatOd"))), asDate(r.value(QStringLiteral("DatDo"))));
+        return quarterLabel(dateOf(r.value(QStringLiteral("DatOd"))), dateOf(r.value(QStringLiteral("DatDo"))));
     });
     auto normHours = [this](const Record& r) -> double {
         const double workers = QParam.isActive() ? QParam.value(QStringLiteral("PocetPrac")).toDouble() : 0.0;

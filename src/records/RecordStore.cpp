@@ -23,31 +23,6 @@ QVariant dateTimeOrNull(const QDateTime& d)
 
 } // namespace
 
-QDate dateOf(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
-}
-
-QDateTime dateTimeOf(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().startOfDay();
-    QString s = value.toString();
-    s.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
-    return dt.isValid() ? dt : dateOf(value).startOfDay();
-}
-
 Result<Patient> loadPatient(Database& db, int id)
 {
     auto q = db.query(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Database.h"
+#include "data/SqlValue.h"
 #include "records/RecordTypes.h"
 
 namespace velmora::records {
@@ -13,9 +14,5 @@ Result<Procedure> loadProcedure(Database& db, int id);
 // Inserts (id 0, the new id is stored back) or updates the row as it stands, with no checks.
 Status writeProcedure(Database& db, Procedure& p);
 Status writeReferral(Database& db, Referral& r);
-
-// A date column as the engines return it (a QDate/QDateTime, or ISO text on SQLite).
-QDate dateOf(const QVariant& value);
-QDateTime dateTimeOf(const QVariant& value);
 
 } // namespace velmora::records

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "data/Database.h"
+#include "data/SqlValue.h"
 #include "data/UtInternet.h"
 #include "service/ScriptRunner.h"
 
@@ -374,17 +375,6 @@ private:
     QList<Token> m_tokens;
     qsizetype m_pos = 0;
 };
-
-QDate dateOf(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
-}
 
 QString readText(const QString& path, bool* ok = nullptr)
 {
