@@ -1,13 +1,12 @@
 // Opens a grid-sized dataset over 200 000 patients and moves to its last row; prints the timings.
 //   dataset_bench [rows]            SQLite in a scratch folder
 //   dataset_bench [rows] host:port  PostgreSQL (user postgres), a scratch database dropped afterwards
+#include "ScratchDatabase.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
-#include "data/SchemaBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -49,32 +48,11 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
     const QString server = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
-    QTemporaryDir dir;
-    ConnectionParams params;
-    Database admin;
-    const QString name = QStringLiteral("VelmoraBench%1").arg(QCoreApplication::applicationPid());
-    if (server.isEmpty()) {
-        params.engine = Engine::SQLite;
-        params.dataDir = dir.path();
-    } else {
-        params.engine = Engine::PostgreSQL;
-        params.host = server.section(QLatin1Char(':'), 0, 0);
-        params.port = server.section(QLatin1Char(':'), 1, 1).toInt();
-        params.user = QStringLiteral("postgres");
-        params.database = QStringLiteral("master");
-        if (Status s = admin.open(params); !s) {
-            std::fprintf(stderr, "%s\n", qPrintable(s.message()));
-            return 1;
-        }
-        admin.exec(QStringLiteral("create database \"%1\"").arg(name));
-    }
-    params.database = name;
+    bench::ScratchDatabase scratch(QStringLiteral("VelmoraBench"), server);
     int rc = 0;
     {
         Database db;
-        Status s = db.open(params, true);
-        if (s)
-            s = SchemaBuilder::create(db, Schema::kCurrentVersion, true);
+        Status s = scratch.open(db);
         QElapsedTimer timer;
         timer.start();
         if (s)
@@ -116,7 +94,5 @@ int main(int argc, char** argv)
                 rc = 1;
         }
     }
-    if (!server.isEmpty())
-        admin.exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(name));
     return rc;
 }

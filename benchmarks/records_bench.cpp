@@ -2,14 +2,13 @@
 // the plans of the frequency and same-day sums.
 //   records_bench [procedures]            SQLite in a scratch folder
 //   records_bench [procedures] host:port  PostgreSQL (user postgres), a scratch database dropped afterwards
+#include "ScratchDatabase.h"
 #include "data/Database.h"
-#include "data/SchemaBuilder.h"
 #include "records/ProcedureRules.h"
 #include "records/RecordStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -152,32 +151,11 @@ int main(int argc, char** argv)
     const int procedures = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const QString server = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
-    QTemporaryDir dir;
-    ConnectionParams params;
-    Database admin;
-    const QString name = QStringLiteral("VelmoraRecBench%1").arg(QCoreApplication::applicationPid());
-    if (server.isEmpty()) {
-        params.engine = Engine::SQLite;
-        params.dataDir = dir.path();
-    } else {
-        params.engine = Engine::PostgreSQL;
-        params.host = server.section(QLatin1Char(':'), 0, 0);
-        params.port = server.section(QLatin1Char(':'), 1, 1).toInt();
-        params.user = QStringLiteral("postgres");
-        params.database = QStringLiteral("master");
-        if (Status s = admin.open(params); !s) {
-            std::fprintf(stderr, "%s\n", qPrintable(s.message()));
-            return 1;
-        }
-        admin.exec(QStringLiteral("create database \"%1\"").arg(name));
-    }
-    params.database = name;
+    bench::ScratchDatabase scratch(QStringLiteral("VelmoraRecBench"), server);
     int rc = 0;
     {
         Database db;
-        Status s = db.open(params, true);
-        if (s)
-            s = SchemaBuilder::create(db, Schema::kCurrentVersion, true);
+        Status s = scratch.open(db);
         QElapsedTimer timer;
         timer.start();
         if (s)
@@ -286,7 +264,5 @@ int main(int argc, char** argv)
                            "v.Datum<$1[3]::timestamp and v.IDVykonu<>$1[4]::int"),
             ltv);
     }
-    if (!server.isEmpty())
-        admin.exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(name));
     return rc;
 }
