@@ -4,6 +4,7 @@
 #include "app/TFoNapoveda.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
+#include "records/CardRules.h"
 #include "records/PatientRecord.h"
 #include "records/TFoKomentar.h"
 #include "reports/engine/DatasetReportData.h"
@@ -88,9 +89,20 @@ TFoKarta::TFoKarta(Database& db, const CardOptions& options, QWidget* parent)
 
 TFoKarta::~TFoKarta()
 {
+    // The card's datasets are members and would go before the widgets bound to them: the widgets and
+    // the rules are deleted first, with no focus change reaching the half-destroyed card.
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
     if (m_editor)
         delete m_editor.data();
     m_card.close();
+    disconnect(&m_card, nullptr, this, nullptr);
+    for (Section s : {Section::Patient, Section::Referral, Section::Procedure})
+        disconnect(&m_card.dataset(s), nullptr, this, nullptr);
+    hide();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete m_rules;
+    m_rules = nullptr;
 }
 
 DbEdit* TFoKarta::edit(QWidget* parent, const char* name, Dataset& d, const char* field, bool date)
@@ -584,16 +596,20 @@ void TFoKarta::bindBehaviour()
     });
     connect(&m_card, &CardData::focusRequested, this, &TFoKarta::focusControl);
 
-    m_card.addFieldLeave(QStringLiteral("EdZadPrac"), [](CardData& c) -> Status {
-        if (c.zadanky().isEditing() && c.staffName(text(c.zadanky(), "KodPrac")).isEmpty())
-            return Status::failure(QStringLiteral(" Chybný kód pracovníka."));
-        return {};
+    // The procedure, referral and batch rules; the card's own saves go through them.
+    m_rules = new CardRules(m_card, this);
+    m_nav->setAction(DbNavigator::Post, [this] { save(m_active); });
+    connect(m_rules, &CardRules::saved, this, [this] {
+        updateMoveButtons();
+        updateAge();
     });
-    m_card.addFieldLeave(QStringLiteral("EdVykPrac"), [](CardData& c) -> Status {
-        if (c.vykony().isEditing() && c.staffName(text(c.vykony(), "RHPrac")).isEmpty())
-            return Status::failure(QStringLiteral(" Chybný kód pracovníka."));
-        return {};
-    });
+    connect(m_bbDoOpr, &QPushButton::clicked, this, [this] { m_rules->moveToBatch(BatchMoves::Kind::Corrective); });
+    connect(m_bbDoBez, &QPushButton::clicked, this, [this] { m_rules->moveToBatch(BatchMoves::Kind::Regular); });
+    connect(&v, &Dataset::scrolled, this, &TFoKarta::updateMoveButtons);
+    connect(&v, &Dataset::stateChanged, this, &TFoKarta::updateMoveButtons);
+    connect(&p, &Dataset::scrolled, this, &TFoKarta::updateYearlyAmount);
+    connect(&p, &Dataset::posted, this, &TFoKarta::updateYearlyAmount);
+    connect(&v, &Dataset::posted, this, &TFoKarta::updateYearlyAmount);
 
     // Search
     auto reorder = [this](CardData::PatientOrder order) {
@@ -660,12 +676,6 @@ void TFoKarta::bindBehaviour()
                 setGroupHeights(150, 375);
         });
     }
-    // The comment of the procedure chosen before a new one is started, for F4.
-    connect(&v, &Dataset::scrolled, this, [this] {
-        if (m_card.vykony().state() == Dataset::State::Browse)
-            m_lastKoment = m_card.vykony().value(QStringLiteral("Koment")).toString();
-    });
-    connect(&v, &Dataset::inserted, this, [this] { m_vKoment = m_lastKoment; });
 
     // Age
     connect(&p, &Dataset::scrolled, this, &TFoKarta::updateAge);
@@ -715,7 +725,12 @@ void TFoKarta::save(Section section)
 {
     Dataset& d = m_card.dataset(section);
     const bool inserting = d.state() == Dataset::State::Insert;
-    if (!d.isEditing() || !d.post())
+    if (!d.isEditing())
+        return;
+    const bool written = section == Section::Procedure ? m_rules->saveProcedure()
+                         : section == Section::Referral ? m_rules->saveReferral()
+                                                        : bool(d.post());
+    if (!written)
         return;
     switch (section) {
     case Section::Patient:
@@ -807,6 +822,7 @@ void TFoKarta::focusChanged(QWidget* old, QWidget* now)
     }
     enterSection(target);
     zoomHeights(now);
+    m_rules->enterField(now->objectName());
     if (auto* m = qobject_cast<DbMemo*>(now); m && m->objectName() == QLatin1String("MemVykKoment") &&
                                                m_card.vykony().state() == Dataset::State::Insert)
         m_status->showHint(QStringLiteral(" F4 - Převzít text z předtím vybraného výkonu."));
@@ -859,11 +875,35 @@ void TFoKarta::enterSection(Section section)
     m_gbHledat->setPalette(search);
     const bool editing = m_card.pacienti().isEditing() || m_card.zadanky().isEditing() || m_card.vykony().isEditing();
     setPrintEnabled(section == Section::Referral && !editing);
-    if (section == Section::Procedure && m_options.rights == QLatin1String("U")) {
-        m_bbDoOpr->setEnabled(false);
-        m_bbDoBez->setEnabled(false);
-    }
+    updateMoveButtons();
     updateAge();
+}
+
+void TFoKarta::updateMoveButtons()
+{
+    if (!m_rules)
+        return;
+    const BatchMoves::Buttons on = m_rules->moveButtons();
+    m_bbDoOpr->setEnabled(on.corrective);
+    m_bbDoBez->setEnabled(on.regular);
+}
+
+void TFoKarta::updateYearlyAmount()
+{
+    auto* kcMax = findChild<QLineEdit*>(QStringLiteral("EdKcMax"));
+    const auto amount = m_rules ? m_rules->yearlyAmount() : std::nullopt;
+    if (!kcMax)
+        return;
+    kcMax->setVisible(amount.has_value());
+    if (!amount)
+        return;
+    kcMax->setText(amount->text);
+    const QColor colour = amount->colour == ReferralRules::IndicatorColour::Green    ? QColor(Qt::green)
+                          : amount->colour == ReferralRules::IndicatorColour::Yellow ? QColor(Qt::yellow)
+                                                                                     : QColor(0xFF, 0x45, 0x00);
+    QPalette pal = kcMax->palette();
+    pal.setColor(QPalette::Base, colour);
+    kcMax->setPalette(pal);
 }
 
 void TFoKarta::applyFonts(bool zoom)
@@ -1018,9 +1058,7 @@ void TFoKarta::locate(int patientId, int referralId, int procedureId)
 void TFoKarta::startNewProcedure()
 {
     Prompts::instance().message(this, MessageKind::Information, QStringLiteral("Pořízení nového výkonu."));
-    if (m_card.zadanky().isEmpty())
-        return;
-    if (m_card.vykony().insert()) {
+    if (m_rules->startProcedure()) {
         enterSection(Section::Procedure);
         focusControl(QStringLiteral("EdVykDatum"));
     }
@@ -1137,7 +1175,7 @@ bool TFoKarta::eventFilter(QObject* watched, QEvent* event)
     }
     if (key->key() == Qt::Key_F4 && m->objectName() == QLatin1String("MemVykKoment") &&
         m_card.vykony().state() == Dataset::State::Insert) {
-        m_card.vykony().setValue(QStringLiteral("Koment"), m_vKoment);
+        m_card.vykony().setValue(QStringLiteral("Koment"), m_rules->previousComment());
         return true;
     }
     // In the card's texts Enter moves on like everywhere else; Ctrl+Enter breaks the line.

@@ -33,6 +33,7 @@ class TDmVelmora;
 
 namespace records {
 
+class CardRules;
 class TFoKomentar;
 
 // How a card is opened: whose it is, its layout and colour, and where it starts.
@@ -129,6 +130,8 @@ private:
     void updateSaveButtons();
     void setPrintEnabled(bool enabled);
     void updateAge();
+    void updateMoveButtons();
+    void updateYearlyAmount();
     void save(Section section);
     bool runReport(const QString& name, const QString& procedureCondition, bool byProcedureId);
     void deliverPick();
@@ -139,8 +142,7 @@ private:
     CardOptions m_options;
     QString m_typKarty;
     Section m_active = Section::Patient;
-    QString m_vKoment;
-    QString m_lastKoment;
+    CardRules* m_rules = nullptr;
     bool m_refocusing = false;
     bool m_focusProcedureGrid = false;
     bool m_duplexKnown = false;

@@ -1,0 +1,226 @@
+#include "app/Prompts.h"
+#include "data/TDmVelmora.h"
+#include "records/TFoKarta.h"
+#include "support/TestDatabase.h"
+#include "widgets/StatusLine.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::records;
+using velmora::test::TestDatabase;
+
+namespace {
+
+class ScriptedPrompts : public Prompts
+{
+public:
+    ScriptedPrompts() { Prompts::install(this); }
+    ~ScriptedPrompts() override { Prompts::install(nullptr); }
+    void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
+    bool question(QWidget*, const QString&, const QString& text, bool) override
+    {
+        questions << text;
+        return answer;
+    }
+    QStringList messages;
+    QStringList questions;
+    bool answer = false;
+};
+
+// One patient with a referral and a procedure of 21121 (30 minutes, 120 points), one without a referral.
+class KartaRulesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VELMORA_REQUIRE_ENGINE();
+        database.emplace();
+        ASSERT_TRUE(dm.spojeni().open(database->params()));
+        exec("insert into Pracov (Kod, Prijmeni, Jmeno, UzP) values ('03', 'Dvořáková', 'Eva', 'U')");
+        exec("insert into Lekari (ICZ, Prijmeni, Jmeno, Odbornost, Platnost) values "
+             "('12345678', 'Černý', 'Jan', '001', 0)");
+        exec("insert into Diagnozy (KodDiag, Nazev) values ('M5450', 'Bolesti v kříži')");
+        exec("insert into VykUziv (Vykon, Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz) "
+             "values ('21121', '902', 30, 120, 0, 0, ' ', 0, 0, ' ', 'FT ')");
+        exec("insert into Pacienti (Prijmeni, Jmeno, RC, DatNar, KodZP, TypPoj) values "
+             "('ADAMEC', 'Karel', '5401010010', null, '111', '1'), "
+             "('NOVÁK', 'Petr', '8501010001', :d, '111', '1')",
+             {{":d", QDateTime(QDate(1985, 1, 1), QTime(0, 0))}});
+        novak = scalar("select IDPacienta from Pacienti where RC='8501010001'");
+        adamec = scalar("select IDPacienta from Pacienti where RC='5401010010'");
+        exec("insert into Zadanky (PKPacienta, DatumZad, KodZP, LekarICZ, GarantICZ, KodPrac, DiagZakl, UzavTisk) "
+             "values (:p, :d, '111', '12345678', '12345678', '03', 'M5450', 0)",
+             {{":p", novak}, {":d", QDateTime(QDate(2024, 5, 2), QTime(0, 0))}});
+        referral = scalar("select max(IDZadanky) from Zadanky");
+        exec("insert into Vykony (PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, JMinuty, JBody, RHPrac, "
+             "PKDavky, PorD, Davka, Doklad) values (:p, :z, '111', '001', :d, '21121', 2, 30, 120, '03', 7, 1, "
+             "'260101', '0001234')",
+             {{":p", novak}, {":z", referral}, {":d", QDateTime(QDate(2024, 5, 3), QTime(0, 0))}});
+        procedure = scalar("select max(IDVykonu) from Vykony");
+    }
+    void TearDown() override { cards.clear(); }
+
+    void exec(const char* sql, const SqlParams& params = {})
+    {
+        auto r = dm.spojeni().exec(QString::fromUtf8(sql), params);
+        ASSERT_TRUE(r.ok()) << r.message().toStdString();
+    }
+    int scalar(const char* sql, const SqlParams& params = {})
+    {
+        return dm.spojeni().scalar(QString::fromUtf8(sql), params)->toInt();
+    }
+    QString textOf(const char* sql, const SqlParams& params = {})
+    {
+        return dm.spojeni().scalar(QString::fromUtf8(sql), params)->toString().trimmed();
+    }
+
+    TFoKarta& card(const QString& rights = QStringLiteral("U"))
+    {
+        CardOptions options;
+        options.staffCode = QStringLiteral("03");
+        options.rights = rights;
+        options.programDir = database->programDir();
+        cards.push_back(std::make_unique<TFoKarta>(dm.spojeni(), options));
+        TFoKarta& k = *cards.back();
+        k.setAttribute(Qt::WA_DeleteOnClose, false);
+        k.show();
+        k.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&k));
+        return k;
+    }
+    template <typename T> T* child(TFoKarta& k, const char* name)
+    {
+        T* w = k.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static void newProcedure(TFoKarta& k)
+    {
+        QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        QApplication::sendEvent(k.findChild<QWidget*>(QStringLiteral("GrVykony")), &plus);
+    }
+
+    ScriptedPrompts prompts;
+    std::optional<TestDatabase> database;
+    TDmVelmora dm;
+    std::vector<std::unique_ptr<TFoKarta>> cards;
+    int novak = 0, adamec = 0, referral = 0, procedure = 0;
+};
+
+TEST_F(KartaRulesTest, NewProcedureIsPrefilledAndSavedWithTheMinutesAndPointsOfTheCode)
+{
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, procedure);
+    newProcedure(k);
+    Dataset& v = k.data().vykony();
+    ASSERT_EQ(v.state(), Dataset::State::Insert);
+    EXPECT_EQ(v.value(QStringLiteral("Poradi")).toString().trimmed(), QStringLiteral("002"));
+    EXPECT_EQ(v.value(QStringLiteral("Vykon")).toString().trimmed(), QStringLiteral("21121"));
+    EXPECT_EQ(v.value(QStringLiteral("Pocet")).toInt(), 2);
+    EXPECT_EQ(v.value(QStringLiteral("RHPrac")).toString().trimmed(), QStringLiteral("03"));
+    EXPECT_EQ(v.value(QStringLiteral("Datum")).toDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("EdVykDatum"));
+
+    v.setValue(QStringLiteral("Pocet"), 3);
+    v.setValue(QStringLiteral("JMinuty"), 0);
+    child<QPushButton>(k, "BbVykon")->click();
+
+    EXPECT_EQ(v.state(), Dataset::State::Browse);
+    const int saved = scalar("select max(IDVykonu) from Vykony");
+    ASSERT_NE(saved, procedure);
+    EXPECT_EQ(v.value(QStringLiteral("IDVykonu")).toInt(), saved) << "the card stands on the new procedure";
+    EXPECT_EQ(scalar("select JMinuty * 1000 + JBody from Vykony where IDVykonu=:id", {{":id", saved}}), 30120);
+    EXPECT_EQ(scalar("select Pocet from Vykony where IDVykonu=:id", {{":id", saved}}), 3);
+    EXPECT_FALSE(child<StatusLine>(k, "StatusBar")->hasError());
+}
+
+TEST_F(KartaRulesTest, RefusedProcedureStaysInEditWithTheMessageAndTheFocusOnItsField)
+{
+    const struct
+    {
+        const char* field;
+        QVariant value;
+        QString message;
+        const char* focus;
+    } cases[] = {
+        {"Datum", QDateTime(QDate::currentDate().addDays(32), QTime(0, 0)),
+         QStringLiteral(" Datum provedení výkonu je více než měsíc dopředu."), "EdVykDatum"},
+        {"Pocet", 0, QStringLiteral(" Počet výkonů musí být větší než nula."), "EdVykPocet"},
+        {"Vykon", QStringLiteral("21999"), QStringLiteral(" Výkon není zařazen do užívání."), "EdVykVykon"},
+    };
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, procedure);
+    Dataset& v = k.data().vykony();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        newProcedure(k);
+        ASSERT_EQ(v.state(), Dataset::State::Insert);
+        v.setValue(QString::fromLatin1(c.field), c.value);
+        child<QPushButton>(k, "BbVykon")->click();
+
+        EXPECT_EQ(v.state(), Dataset::State::Insert);
+        EXPECT_EQ(child<StatusLine>(k, "StatusBar")->message(), c.message);
+        EXPECT_TRUE(child<StatusLine>(k, "StatusBar")->hasError());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
+        EXPECT_EQ(scalar("select count(*) from Vykony"), 1);
+        v.cancel();
+    }
+}
+
+TEST_F(KartaRulesTest, NewProcedureWithoutAReferralIsRefused)
+{
+    TFoKarta& k = card();
+    k.data().locate(adamec, 0, 0);
+    newProcedure(k);
+    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Pacient nemá žádnou žádanku.\nVýkon lze zapsat jen na žádanku.")))
+        << prompts.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(k.data().vykony().isEditing());
+    EXPECT_EQ(scalar("select count(*) from Vykony"), 1);
+}
+
+TEST_F(KartaRulesTest, MoveButtonsFollowTheRightAndOMovesIntoTheCorrectiveBatch)
+{
+    TFoKarta& user = card(QStringLiteral("U"));
+    user.data().locate(novak, referral, procedure);
+    EXPECT_FALSE(child<QPushButton>(user, "BbDoOpr")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(user, "BbDoBez")->isEnabled());
+    user.close();
+
+    TFoKarta& k = card(QStringLiteral("A"));
+    k.data().locate(novak, referral, procedure);
+    auto* o = child<QPushButton>(k, "BbDoOpr");
+    ASSERT_TRUE(o->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(k, "BbDoBez")->isEnabled());
+
+    // Answered No: nothing happens.
+    o->click();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(scalar("select count(*) from VykOpr"), 0);
+
+    prompts.answer = true;
+    o->click();
+    const SqlParams id{{":id", procedure}};
+    EXPECT_EQ(scalar("select count(*) from VykOpr where IDVykonu=:id", id), 1);
+    EXPECT_EQ(textOf("select Kdo from VykOpr where IDVykonu=:id", id), QStringLiteral("O03"));
+    EXPECT_EQ(textOf("select Davka from VykOpr where IDVykonu=:id", id), QStringLiteral("260101"));
+    EXPECT_EQ(textOf("select Davka from Vykony where IDVykonu=:id", id), QStringLiteral("000000"));
+    EXPECT_EQ(textOf("select Doklad from Vykony where IDVykonu=:id", id), QStringLiteral("0000000"));
+    EXPECT_EQ(scalar("select PKDavky from Vykony where IDVykonu=:id", id), 0);
+    EXPECT_EQ(scalar("select PorD from Vykony where IDVykonu=:id", id), 1);
+    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Výkon bude zařazen do příští opravné dávky.")));
+    // The card shows the procedure as it is now stored, out of its batch.
+    Dataset& v = k.data().vykony();
+    EXPECT_EQ(v.value(QStringLiteral("IDVykonu")).toInt(), procedure);
+    EXPECT_EQ(v.value(QStringLiteral("Davka")).toString().trimmed(), QStringLiteral("000000"));
+    EXPECT_FALSE(o->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(k, "BbDoBez")->isEnabled());
+}
+
+} // namespace
