@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -221,6 +222,83 @@ TEST_F(KartaRulesTest, MoveButtonsFollowTheRightAndOMovesIntoTheCorrectiveBatch)
     EXPECT_EQ(v.value(QStringLiteral("Davka")).toString().trimmed(), QStringLiteral("000000"));
     EXPECT_FALSE(o->isEnabled());
     EXPECT_TRUE(child<QPushButton>(k, "BbDoBez")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KartaRulesTest, FirstReferralAsksForANewPatientAndSavesIntoANewProcedure)
+{
+    TFoKarta& k = card();
+    k.data().locate(adamec, 0, 0);
+    prompts.answer = true;
+    Dataset& z = k.data().zadanky();
+    ASSERT_TRUE(z.insert());
+    EXPECT_EQ(prompts.questions, QStringList{QStringLiteral("Je to nový pacient ?")});
+    EXPECT_EQ(z.value(QStringLiteral("KodZP")).toString().trimmed(), QStringLiteral("111"));
+    EXPECT_EQ(z.value(QStringLiteral("KodPrac")).toString().trimmed(), QStringLiteral("03"));
+
+    z.setValue(QStringLiteral("DatumZad"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    z.setValue(QStringLiteral("DiagZakl"), QStringLiteral("M5450"));
+    // Without a known doctor the save is refused on his field.
+    child<QPushButton>(k, "BbZadanka")->click();
+    EXPECT_EQ(z.state(), Dataset::State::Insert);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("EdLekar"));
+    EXPECT_TRUE(child<StatusLine>(k, "StatusBar")->hasError());
+
+    z.setValue(QStringLiteral("LekarICZ"), QStringLiteral("12345678"));
+    child<QPushButton>(k, "BbZadanka")->click();
+    const SqlParams p{{":p", adamec}};
+    EXPECT_EQ(scalar("select count(*) from Zadanky where PKPacienta=:p and Novy=:y", {{":p", adamec}, {":y", true}}),
+              1);
+    EXPECT_EQ(z.value(QStringLiteral("IDZadanky")).toInt(), scalar("select max(IDZadanky) from Zadanky where PKPacienta=:p", p));
+    // A saved new referral goes on with its first procedure.
+    EXPECT_EQ(k.data().vykony().state(), Dataset::State::Insert);
+    EXPECT_EQ(k.data().vykony().value(QStringLiteral("Poradi")).toString().trimmed(), QStringLiteral("001"));
+}
+
+TEST_F(KartaRulesTest, ChangedInsurerIsAskedAndKeptWhenTheProceduresWereBilled)
+{
+    exec("insert into ZdrPoj (KodZP, Zkratka, Nazev, HodBodu) select '299', 'TEST', 'Testovací', 1 "
+         "where not exists (select 1 from ZdrPoj where KodZP='299')");
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, 0);
+    Dataset& z = k.data().zadanky();
+    ASSERT_TRUE(z.edit());
+    z.setValue(QStringLiteral("KodZP"), QStringLiteral("299"));
+    prompts.answer = true;
+    child<QPushButton>(k, "BbZadanka")->click();
+    // The procedure is in a batch: the old insurer stays on the referral and its procedures.
+    EXPECT_EQ(textOf("select KodZP from Zadanky where IDZadanky=:z", {{":z", referral}}), QStringLiteral("111"));
+    EXPECT_EQ(textOf("select KodZP from Vykony where IDVykonu=:v", {{":v", procedure}}), QStringLiteral("111"));
+    EXPECT_FALSE(prompts.messages.isEmpty());
+
+    exec("update Vykony set PorD=0, PKDavky=0, Davka='000000', Doklad='0000000'");
+    if (!z.isEditing())
+        ASSERT_TRUE(z.edit());
+    z.setValue(QStringLiteral("KodZP"), QStringLiteral("299"));
+    prompts.questions.clear();
+    child<QPushButton>(k, "BbZadanka")->click();
+    EXPECT_FALSE(prompts.questions.isEmpty());
+    EXPECT_EQ(textOf("select KodZP from Zadanky where IDZadanky=:z", {{":z", referral}}), QStringLiteral("299"));
+    EXPECT_EQ(textOf("select KodZP from Vykony where IDVykonu=:v", {{":v", procedure}}), QStringLiteral("299"));
+    EXPECT_FALSE(z.isEditing());
+}
+
+TEST_F(KartaRulesTest, YearlyAmountShowsOnlyForAnInsurerWithALimit)
+{
+    exec("update ZdrPoj set KcMaxRc=1000, KcMaxRok=null where KodZP='111'");
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, 0);
+    auto* kcMax = child<QLineEdit>(k, "EdKcMax");
+    EXPECT_TRUE(kcMax->isVisible());
+    EXPECT_TRUE(kcMax->text().contains(QStringLiteral("pro %1").arg(QDate::currentDate().year())))
+        << kcMax->text().toStdString();
+
+    exec("update ZdrPoj set KcMaxRc=0 where KodZP='111'");
+    k.data().locate(adamec, 0, 0);
+    EXPECT_FALSE(kcMax->isVisible());
 }
 
 } // namespace
