@@ -166,12 +166,21 @@ void CardRules::bindProcedures()
         return c.passed() ? Status() : Status::failure(c.message);
     });
     connect(&v, &Dataset::newRecord, this, [this, &v] { fillProcedure(v); });
+    // Locked before the edit starts, so the bound edits open read-only; any other state unlocks.
+    connect(&v, &Dataset::stateChanged, this, [this](Dataset::State state) {
+        if (state != Dataset::State::Edit)
+            lockValues(false);
+    });
     v.setBeforeEdit([this](Dataset& d) -> Status {
+        lockValues(false);
+        if (m_moving)
+            return {}; // a refused move leaves the values open for correction
         auto p = loadProcedure(m_card.database(), number(d, "IDVykonu"));
         auto r = currentReferral();
         if (!p || !r)
             return {};
         const ReferralRules::EditPermission allowed = ReferralRules::canEditProcedure(*p, *r);
+        lockValues(allowed.allowed && allowed.valueFieldsReadOnly);
         for (const QString& m : allowed.messages)
             Prompts::instance().message(m_window, MessageKind::Warning, m);
         return allowed.allowed ? Status() : Status::failure(QString());
@@ -242,6 +251,14 @@ bool CardRules::startProcedure()
     // Without a referral there is no list to insert into; the rules still say why.
     show(prepareProcedure());
     return false;
+}
+
+void CardRules::lockValues(bool locked)
+{
+    m_valuesReadOnly = locked;
+    for (const char* name : {"Datum", "RHPrac", "Vykon", "Pocet"})
+        if (Field* f = m_card.vykony().field(QString::fromLatin1(name)))
+            f->setReadOnly(locked);
 }
 
 void CardRules::fillProcedure(Dataset& v)
@@ -328,8 +345,11 @@ bool CardRules::moveToBatch(BatchMoves::Kind kind)
         return false;
     if (!moved->refusal.passed()) {
         // The procedure stays open so the user can correct what the save refused.
-        if (!v.isEditing() && !moved->refusal.dialog)
+        if (!v.isEditing() && !moved->refusal.dialog) {
+            m_moving = true;
             v.edit();
+            m_moving = false;
+        }
         show(moved->refusal);
         return false;
     }

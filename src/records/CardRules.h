@@ -42,6 +42,8 @@ public:
 
     // The comment of the procedure that was current when the new one started (F4).
     const QString& previousComment() const { return m_vKoment; }
+    // The procedure being edited may change only its notes (billed, or on a closed referral).
+    bool valueFieldsReadOnly() const { return m_valuesReadOnly; }
     // Whole years at the last saved procedure's date; -1 when unknown.
     int ageAtProcedure() const { return m_ageAtProcedure; }
 
@@ -59,6 +61,7 @@ private:
     Status leave(const Result<Check>& c);
     Check prepareProcedure();
     void fillProcedure(Dataset& v);
+    void lockValues(bool locked);
     void startReferral(Dataset& z);
     void bindProcedures();
     void bindReferrals();
@@ -70,6 +73,8 @@ private:
     QString m_vKoment;
     QString m_previousInsurer;
     int m_ageAtProcedure = -1;
+    bool m_valuesReadOnly = false;
+    bool m_moving = false;
 };
 
 } // namespace velmora::records

@@ -200,6 +200,15 @@ TEST_F(KartaRulesTest, MoveButtonsFollowTheRightAndOMovesIntoTheCorrectiveBatch)
     ASSERT_TRUE(o->isEnabled());
     EXPECT_TRUE(child<QPushButton>(k, "BbDoBez")->isEnabled());
 
+    // A billed procedure opens with only its texts editable.
+    Dataset& v = k.data().vykony();
+    ASSERT_TRUE(v.edit());
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(child<QLineEdit>(k, "EdVykDatum")->isReadOnly());
+    EXPECT_TRUE(child<QLineEdit>(k, "EdVykPocet")->isReadOnly());
+    EXPECT_FALSE(child<QLineEdit>(k, "EdVykPoznamka")->isReadOnly());
+    v.cancel();
+
     // Answered No: nothing happens.
     o->click();
     EXPECT_EQ(prompts.questions.size(), 1);
@@ -217,7 +226,6 @@ TEST_F(KartaRulesTest, MoveButtonsFollowTheRightAndOMovesIntoTheCorrectiveBatch)
     EXPECT_EQ(scalar("select PorD from Vykony where IDVykonu=:id", id), 1);
     EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Výkon bude zařazen do příští opravné dávky.")));
     // The card shows the procedure as it is now stored, out of its batch.
-    Dataset& v = k.data().vykony();
     EXPECT_EQ(v.value(QStringLiteral("IDVykonu")).toInt(), procedure);
     EXPECT_EQ(v.value(QStringLiteral("Davka")).toString().trimmed(), QStringLiteral("000000"));
     EXPECT_FALSE(o->isEnabled());
