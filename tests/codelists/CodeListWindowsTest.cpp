@@ -420,6 +420,13 @@ TEST(CodeListWindows, NestedSpecialtyPickerWritesIntoTheDoctorsCell)
         << "back on the saved doctor";
     EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Lekari where Odbornost='902'")), 1);
 
+    // A doctor looked for by IČZ and not found is created with it.
+    doctors = p.open("TFoLekari", 1, QStringLiteral("45678901"));
+    press(doctors, DbNavigator::Insert);
+    EXPECT_EQ(doctors->dataset().value(QStringLiteral("ICZ")).toString(), QStringLiteral("45678901"));
+    EXPECT_EQ(doctors->dataset().value(QStringLiteral("Titul")).toString(), QStringLiteral("MUDr."));
+    press(doctors, DbNavigator::Cancel);
+
     // The permitted specialties open only as a list of their own.
     EXPECT_EQ(p.open("TFoOdborP", 1), nullptr);
 }
@@ -526,6 +533,7 @@ TEST(CodeListWindows, AUserSeesOnlyHimselfAndAnAdministratorEveryone)
 {
     VELMORA_REQUIRE_ENGINE();
     Practice p;
+    const CodeLists::Hooks defaults = CodeLists::hooks();
     QStringList typed;
     CodeLists::hooks().askNewPassword = [&typed](QWidget*, const QString& caption) -> std::optional<QString> {
         typed << caption;
@@ -565,6 +573,10 @@ TEST(CodeListWindows, AUserSeesOnlyHimselfAndAnAdministratorEveryone)
     EXPECT_TRUE(staff->navigator()->button(DbNavigator::Insert)->isVisibleTo(staff));
     staff->changePassword();
     EXPECT_EQ(typed.size(), 1) << "another member's password is not his to set";
+    // The card colour, red in the lowest byte as the card reads it.
+    CodeLists::hooks().askColour = [](QWidget*, const QColor&) { return QColor(255, 0, 0); };
+    staff->changeColour();
+    EXPECT_EQ(staff->dataset().value(QStringLiteral("Barva")).toInt(), 0x0000FF);
 
     // Taking the rights from the last administrator: the window refuses to close.
     press(staff, DbNavigator::Cancel);
@@ -588,7 +600,7 @@ TEST(CodeListWindows, AUserSeesOnlyHimselfAndAnAdministratorEveryone)
     activate(p.window.get());
     QCoreApplication::processEvents();
     EXPECT_EQ(p.window->state().soleAdminCode, 2) << "the start-up steps ran again after the staff window closed";
-    CodeLists::hooks().askNewPassword = nullptr;
+    CodeLists::hooks() = defaults;
 }
 
 TEST(CodeListWindows, InsurerDetailKeepsTheFocusWhereTheCheckFailed)
@@ -670,6 +682,7 @@ TEST(CodeListWindows, ParametersWindowCaptionPasswordAndFieldChecks)
     param.cancel();
 
     // The facility password is replaced, never shown.
+    const CodeLists::Hooks defaults = CodeLists::hooks();
     CodeLists::hooks().askNewPassword = [](QWidget*, const QString&) -> std::optional<QString> {
         return QStringLiteral("tajne");
     };
@@ -677,7 +690,7 @@ TEST(CodeListWindows, ParametersWindowCaptionPasswordAndFieldChecks)
     params->changePassword();
     param.cancel();
     EXPECT_TRUE(Login::check(p.db(), Login::ProgramStart, Login::kFacilityItem, QStringLiteral("tajne"))->accepted);
-    CodeLists::hooks().askNewPassword = nullptr;
+    CodeLists::hooks() = defaults;
     params->close();
 }
 
