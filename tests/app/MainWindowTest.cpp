@@ -6,6 +6,7 @@
 #include "app/TFoVelmora.h"
 #include "data/Database.h"
 #include "data/TDmVelmora.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
 #include <QAction>
@@ -28,49 +29,10 @@
 
 using namespace velmora;
 using velmora::test::TestDatabase;
+using velmora::test::ScriptedPrompts;
 using velmora::test::testEngine;
 
 namespace {
-
-// Answers the program's questions the way a test wants and records what was asked.
-class ScriptedPrompts : public Prompts
-{
-public:
-    ScriptedPrompts() { Prompts::install(this); }
-    ~ScriptedPrompts() override { Prompts::install(nullptr); }
-
-    void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
-    bool question(QWidget*, const QString&, const QString& text, bool) override
-    {
-        questions << text;
-        return answer;
-    }
-    QString saveFileName(QWidget*, const QString&, const QString& file, const QString&) override
-    {
-        offeredFile = file;
-        return file;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return openFile; }
-    Login::Outcome askLogin(QWidget*, Database& db, QPoint, Login::Level level, Login::Purpose purpose) override
-    {
-        logins << qMakePair(int(level), int(purpose));
-        const auto users = Login::users(db, level);
-        offered = users ? *users : QList<Login::User>{};
-        if (offered.isEmpty() || !acceptLogin)
-            return {};
-        return *Login::check(db, purpose, offered.first().text, password);
-    }
-
-    QStringList messages;
-    QStringList questions;
-    QList<QPair<int, int>> logins;
-    QList<Login::User> offered;
-    bool answer = true;
-    bool acceptLogin = true;
-    QString password;
-    QString offeredFile;
-    QString openFile;
-};
 
 // A program folder whose settings point at a database of its own on the test engine.
 struct Practice
@@ -310,6 +272,7 @@ TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
 {
     VELMORA_REQUIRE_ENGINE();
     ScriptedPrompts prompts;
+    prompts.answer = true;
     Practice practice(true);
     addStaff(practice.data(), "01", "A");
     practice.data().close(); // the program's connection is the only one

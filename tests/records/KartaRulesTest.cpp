@@ -1,6 +1,7 @@
 #include "app/Prompts.h"
 #include "data/TDmVelmora.h"
 #include "records/TFoKarta.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/StatusLine.h"
 
@@ -15,24 +16,9 @@
 using namespace velmora;
 using namespace velmora::records;
 using velmora::test::TestDatabase;
+using velmora::test::ScriptedPrompts;
 
 namespace {
-
-class ScriptedPrompts : public Prompts
-{
-public:
-    ScriptedPrompts() { Prompts::install(this); }
-    ~ScriptedPrompts() override { Prompts::install(nullptr); }
-    void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
-    bool question(QWidget*, const QString&, const QString& text, bool) override
-    {
-        questions << text;
-        return answer;
-    }
-    QStringList messages;
-    QStringList questions;
-    bool answer = false;
-};
 
 // One patient with a referral and a procedure of 21121 (30 minutes, 120 points), one without a referral.
 class KartaRulesTest : public ::testing::Test

@@ -8,6 +8,7 @@
 #include "records/TFoKarta.h"
 #include "records/TFoKomentar.h"
 #include "reports/engine/RenderedReport.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
@@ -30,24 +31,9 @@
 using namespace velmora;
 using namespace velmora::records;
 using velmora::test::TestDatabase;
+using velmora::test::ScriptedPrompts;
 
 namespace {
-
-class ScriptedPrompts : public Prompts
-{
-public:
-    ScriptedPrompts() { Prompts::install(this); }
-    ~ScriptedPrompts() override { Prompts::install(nullptr); }
-    void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
-    bool question(QWidget*, const QString&, const QString& text, bool) override
-    {
-        questions << text;
-        return answer;
-    }
-    QStringList messages;
-    QStringList questions;
-    bool answer = false;
-};
 
 QDateTime day(int y, int m, int d)
 {

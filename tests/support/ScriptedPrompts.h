@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/Prompts.h"
+#include "data/Database.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+namespace velmora::test {
+
+// Answers the program's questions the way a test wants and records what was asked. Questions are
+// answered No unless the test says otherwise; logins pick the first user offered with `password`.
+class ScriptedPrompts : public Prompts
+{
+public:
+    ScriptedPrompts() { Prompts::install(this); }
+    ~ScriptedPrompts() override { Prompts::install(nullptr); }
+
+    void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
+    bool question(QWidget*, const QString&, const QString& text, bool) override
+    {
+        questions << text;
+        return answer;
+    }
+    QString saveFileName(QWidget*, const QString&, const QString& file, const QString&) override
+    {
+        offeredFile = file;
+        return file;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return openFile; }
+    Login::Outcome askLogin(QWidget*, Database& db, QPoint, Login::Level level, Login::Purpose purpose) override
+    {
+        logins << qMakePair(int(level), int(purpose));
+        const auto users = Login::users(db, level);
+        offered = users ? *users : QList<Login::User>{};
+        if (offered.isEmpty() || !acceptLogin)
+            return {};
+        return *Login::check(db, purpose, offered.first().text, password);
+    }
+
+    QStringList messages;
+    QStringList questions;
+    QList<QPair<int, int>> logins; // level, purpose
+    QList<Login::User> offered;
+    bool answer = false;
+    bool acceptLogin = true;
+    QString password;
+    QString offeredFile;
+    QString openFile;
+};
+
+} // namespace velmora::test
