@@ -16,9 +16,9 @@ namespace {
 using Buttons = DbNavigator::Buttons;
 const Buttons kNoPostCancel = DbNavigator::kAll & ~Buttons(DbNavigator::Post | DbNavigator::Cancel);
 
-CodeListSpec lekari()
+CodeListDeclaration lekari()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoLekari");
     s.caption = QStringLiteral("Lékaři");
     s.dataset = QStringLiteral("QLekari");
@@ -35,9 +35,9 @@ CodeListSpec lekari()
     return s;
 }
 
-CodeListSpec diagnozy()
+CodeListDeclaration diagnozy()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoDiagnozy");
     s.caption = QStringLiteral("Diagnózy");
     s.dataset = QStringLiteral("QDiagnozy");
@@ -53,9 +53,9 @@ CodeListSpec diagnozy()
     return s;
 }
 
-CodeListSpec odbornost()
+CodeListDeclaration odbornost()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoOdbornost");
     s.caption = QStringLiteral("Odbornosti");
     s.dataset = QStringLiteral("QOdbornost");
@@ -66,9 +66,9 @@ CodeListSpec odbornost()
     return s;
 }
 
-CodeListSpec odborP()
+CodeListDeclaration odborP()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoOdborP");
     s.caption = QStringLiteral("Povolené odbornosti pracoviště");
     s.dataset = QStringLiteral("QOdborP");
@@ -82,9 +82,9 @@ CodeListSpec odborP()
     return s;
 }
 
-CodeListSpec zdrPojP()
+CodeListDeclaration zdrPojP()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoZdrPojP");
     s.caption = QStringLiteral("Zdravotní pojišťovny");
     s.dataset = QStringLiteral("QZdrPoj");
@@ -96,9 +96,9 @@ CodeListSpec zdrPojP()
     return s;
 }
 
-CodeListSpec psc()
+CodeListDeclaration psc()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoPSC");
     s.caption = QStringLiteral("PSČ");
     s.dataset = QStringLiteral("QPSC");
@@ -110,9 +110,9 @@ CodeListSpec psc()
     return s;
 }
 
-CodeListSpec seznam()
+CodeListDeclaration seznam()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoSeznam");
     s.caption = QStringLiteral("Seznam pacientů");
     s.dataset = QStringLiteral("QPacienti");
@@ -127,9 +127,9 @@ CodeListSpec seznam()
     return s;
 }
 
-CodeListSpec texty()
+CodeListDeclaration texty()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoTexty");
     s.caption = QStringLiteral("Texty / Komentáře");
     s.dataset = QStringLiteral("QTexty");
@@ -145,9 +145,9 @@ CodeListSpec texty()
     return s;
 }
 
-CodeListSpec vykZ()
+CodeListDeclaration vykZ()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoVykZ");
     s.caption = QStringLiteral("Zakázané výkony ZP");
     s.dataset = QStringLiteral("QVykZ");
@@ -212,14 +212,14 @@ namespace CodeLists {
 
 CodeListWindow* makeWindow(TFoVelmora& main, const QString& key)
 {
-    using Spec = CodeListSpec (*)();
-    static const QHash<QString, Spec> plain{
+    using Declare = CodeListDeclaration (*)();
+    static const QHash<QString, Declare> plain{
         {QStringLiteral("TFoLekari"), lekari}, {QStringLiteral("TFoDiagnozy"), diagnozy},
         {QStringLiteral("TFoOdbornost"), odbornost}, {QStringLiteral("TFoOdborP"), odborP},
         {QStringLiteral("TFoPSC"), psc},         {QStringLiteral("TFoSeznam"), seznam},
         {QStringLiteral("TFoTexty"), texty},     {QStringLiteral("TFoVykZ"), vykZ}};
-    if (const Spec spec = plain.value(key))
-        return new CodeListWindow(main, spec());
+    if (const Declare declare = plain.value(key))
+        return new CodeListWindow(main, declare());
     if (key == QLatin1String("TFoZdrPojP"))
         return new TFoZdrPojP(main);
     if (key == QLatin1String("TFoVykU"))

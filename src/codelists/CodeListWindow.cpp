@@ -96,21 +96,21 @@ QHash<QString, QPointer<QWidget>>& registry()
 
 } // namespace
 
-CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
-    : QWidget(&main, Qt::Window), m_main(main), m_dm(main.dataModule()), m_spec(std::move(spec)),
-      m_dataset(m_dm.dataset(m_spec.dataset))
+CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListDeclaration declaration)
+    : QWidget(&main, Qt::Window), m_main(main), m_dm(main.dataModule()), m_decl(std::move(declaration)),
+      m_dataset(m_dm.dataset(m_decl.dataset))
 {
     Q_ASSERT(m_dataset);
-    setObjectName(m_spec.key);
-    setWindowTitle(m_spec.caption);
+    setObjectName(m_decl.key);
+    setWindowTitle(m_decl.caption);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(m_spec.size);
+    resize(m_decl.size);
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(4, 4, 4, 0);
     m_top = new QHBoxLayout;
     m_layout->addLayout(m_top);
-    if (m_spec.searchBox) {
+    if (m_decl.searchBox) {
         m_lbHledat = new QLabel(QStringLiteral("Hledat"), this);
         m_lbHledat->setObjectName(QStringLiteral("LbHledat"));
         m_edHledat = new QLineEdit(this);
@@ -136,7 +136,7 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
     auto* header = new TitledHeader(m_grid);
     m_grid->setHorizontalHeader(header);
     QStringList fields;
-    for (const auto& [field, title] : std::as_const(m_spec.columns)) {
+    for (const auto& [field, title] : std::as_const(m_decl.columns)) {
         fields << field;
         header->titles << title;
     }
@@ -158,8 +158,8 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
         m_grid->setColumnWidth(column, std::max(metrics.horizontalAdvance(title) + 18, content + 14));
     }
     QStringList sortable;
-    if (m_spec.sorts.size() > 1)
-        for (const SortChoice& s : std::as_const(m_spec.sorts))
+    if (m_decl.sorts.size() > 1)
+        for (const SortChoice& s : std::as_const(m_decl.sorts))
             sortable << s.field;
     m_grid->setSortableFields(sortable);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
@@ -176,16 +176,16 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
     m_grid->installEventFilter(this);
     gridColumn->addWidget(m_grid, 1);
 
-    if (!m_spec.memoField.isEmpty()) {
+    if (!m_decl.memoField.isEmpty()) {
         auto* memoColumn = new QVBoxLayout;
-        auto* label = new QLabel(m_spec.memoLabel, this);
+        auto* label = new QLabel(m_decl.memoLabel, this);
         m_memo = new DbMemo(this);
-        m_memo->setObjectName(m_spec.memoField == QLatin1String("Komentar") ? QStringLiteral("MemKomentar")
+        m_memo->setObjectName(m_decl.memoField == QLatin1String("Komentar") ? QStringLiteral("MemKomentar")
                                                                           : QStringLiteral("MemPopis"));
-        m_memo->setField(m_dataset, m_spec.memoField);
+        m_memo->setField(m_dataset, m_decl.memoField);
         memoColumn->addWidget(label);
         memoColumn->addWidget(m_memo, 1);
-        if (m_spec.memoBelow)
+        if (m_decl.memoBelow)
             gridColumn->addLayout(memoColumn, 1);
         else
             m_body->addLayout(memoColumn, 2);
@@ -194,14 +194,14 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
     m_navigator = new DbNavigator(this);
     m_navigator->setObjectName(QStringLiteral("FoNavigator"));
     m_navigator->setDataset(m_dataset);
-    m_navigator->setVisibleButtons(m_spec.buttons);
+    m_navigator->setVisibleButtons(m_decl.buttons);
     m_navigator->setDeleteQuestion([](QWidget* parent, const QString& text) {
         return Prompts::instance().question(parent, QStringLiteral("Potvrzení"), text);
     });
     connect(m_navigator, &DbNavigator::clicked, this, &CodeListWindow::navigatorClicked);
     m_layout->addWidget(m_navigator, 0, Qt::AlignLeft);
 
-    if (m_spec.statusBar) {
+    if (m_decl.statusBar) {
         m_status = new StatusLine(this);
         m_status->setObjectName(QStringLiteral("FoStatusBar"));
         m_layout->addWidget(m_status);
@@ -220,17 +220,17 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListSpec spec)
             PickResult::shared().clear();
         close();
     });
-    if (!m_spec.sorts.isEmpty())
-        setSearch(m_spec.sorts.first());
+    if (!m_decl.sorts.isEmpty())
+        setSearch(m_decl.sorts.first());
 }
 
 CodeListWindow::~CodeListWindow() = default;
 
 QString CodeListWindow::codeField() const
 {
-    if (!m_spec.pickFields.isEmpty() && !m_spec.pickToClipboard)
-        return m_spec.pickFields.first();
-    return m_spec.sorts.isEmpty() ? m_spec.columns.first().first : m_spec.sorts.first().field;
+    if (!m_decl.pickFields.isEmpty() && !m_decl.pickToClipboard)
+        return m_decl.pickFields.first();
+    return m_decl.sorts.isEmpty() ? m_decl.columns.first().first : m_decl.sorts.first().field;
 }
 
 QString CodeListWindow::searchLabel() const
@@ -240,9 +240,9 @@ QString CodeListWindow::searchLabel() const
 
 QString CodeListWindow::baseQuery() const
 {
-    if (m_spec.sorts.isEmpty())
-        return m_spec.select;
-    return m_spec.select + QStringLiteral(" order by ") + m_spec.sorts.first().orderBy;
+    if (m_decl.sorts.isEmpty())
+        return m_decl.select;
+    return m_decl.select + QStringLiteral(" order by ") + m_decl.sorts.first().orderBy;
 }
 
 void CodeListWindow::open(QPoint position, int mode, const QString& initial, int)
@@ -258,9 +258,9 @@ void CodeListWindow::open(QPoint position, int mode, const QString& initial, int
     }
     m_mode = mode;
     m_grid->setCellEditing(false);
-    if (!m_spec.sorts.isEmpty())
-        setSearch(m_spec.sorts.first());
-    if (m_spec.seedsPick)
+    if (!m_decl.sorts.isEmpty())
+        setSearch(m_decl.sorts.first());
+    if (m_decl.seedsPick)
         PickResult::shared().setText(0, initial.trimmed());
     if (!initial.trimmed().isEmpty())
         m_dataset->locate(codeField(), initial.trimmed());
@@ -279,13 +279,13 @@ void CodeListWindow::setSearch(const SortChoice& choice)
 
 void CodeListWindow::sortBy(const QString& field)
 {
-    for (const SortChoice& choice : std::as_const(m_spec.sorts)) {
+    for (const SortChoice& choice : std::as_const(m_decl.sorts)) {
         if (choice.field.compare(field, Qt::CaseInsensitive) != 0)
             continue;
         if (m_dataset->isEditing() && !m_dataset->post())
             return;
         m_grid->setCellEditing(false);
-        m_dataset->setSql(m_spec.select + QStringLiteral(" order by ") + choice.orderBy);
+        m_dataset->setSql(m_decl.select + QStringLiteral(" order by ") + choice.orderBy);
         m_dataset->open();
         setSearch(choice);
         return;
@@ -315,17 +315,17 @@ void CodeListWindow::rowChosen()
 
 void CodeListWindow::pick()
 {
-    if (m_spec.pickFields.isEmpty()) {
+    if (m_decl.pickFields.isEmpty()) {
         close();
         return;
     }
     if (m_dataset->isEmpty())
         return;
-    if (m_spec.pickToClipboard) {
-        QApplication::clipboard()->setText(m_dataset->value(m_spec.pickFields.first()).toString());
+    if (m_decl.pickToClipboard) {
+        QApplication::clipboard()->setText(m_dataset->value(m_decl.pickFields.first()).toString());
     } else {
         QStringList texts;
-        for (const QString& field : std::as_const(m_spec.pickFields))
+        for (const QString& field : std::as_const(m_decl.pickFields))
             texts << m_dataset->value(field).toString().trimmed();
         PickResult::shared().set(texts);
     }
@@ -339,7 +339,7 @@ void CodeListWindow::openNestedPicker()
     Field* field = m_grid->fieldAt(m_grid->currentIndex().column());
     if (!field)
         return;
-    const QString key = m_spec.nestedPickers.value(field->name());
+    const QString key = m_decl.nestedPickers.value(field->name());
     if (!key.isEmpty())
         askNested(key, field, field->value().toString().trimmed());
 }
@@ -402,9 +402,9 @@ void CodeListWindow::columnEntered(const QModelIndex& current, const QModelIndex
     if (m_returning || !current.isValid())
         return;
     if (previous.isValid() && previous.column() != current.column() && previous.row() == current.row() &&
-        m_grid->isCellEditing() && m_spec.columnCheck) {
+        m_grid->isCellEditing() && m_decl.columnCheck) {
         if (const Field* left = m_grid->fieldAt(previous.column())) {
-            if (const auto fault = m_spec.columnCheck(*m_dataset, left->name())) {
+            if (const auto fault = m_decl.columnCheck(*m_dataset, left->name())) {
                 if (fault->warnOnly) {
                     Prompts::instance().message(this, MessageKind::Warning, fault->message);
                 } else {
@@ -425,7 +425,7 @@ void CodeListWindow::columnEntered(const QModelIndex& current, const QModelIndex
     if (!m_status)
         return;
     const Field* entered = m_grid->fieldAt(current.column());
-    const QString help = entered ? m_spec.columnHelp.value(entered->name()) : QString();
+    const QString help = entered ? m_decl.columnHelp.value(entered->name()) : QString();
     if (!help.isEmpty()) {
         m_status->clearMessage();
         m_status->showHint(help);
@@ -462,7 +462,7 @@ void CodeListWindow::closeEvent(QCloseEvent* event)
 void CodeListWindow::hideEvent(QHideEvent* event)
 {
     // The menu opens it again through its factory, in mode 0.
-    m_main.registerWindow(m_spec.key, nullptr);
+    m_main.registerWindow(m_decl.key, nullptr);
     QWidget::hideEvent(event);
 }
 
@@ -511,7 +511,7 @@ QWidget* open(TFoVelmora& main, const QString& key, QPoint position, int mode, c
             return nullptr;
         registry().insert(key, window);
     }
-    if (mode == 1 && !window->spec().opensAsPicker)
+    if (mode == 1 && !window->declaration().opensAsPicker)
         return nullptr;
     window->open(position, mode, initial, insurer);
     return window;

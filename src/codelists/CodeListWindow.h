@@ -45,7 +45,7 @@ struct SortChoice
 // What a code-list window is: the dataset it shows, the statement, the columns and titles, what the
 // search and sorting do, what a pick returns and which columns open another list as a picker. Every
 // member is one such declaration; the few with more to do add it in a subclass.
-struct CodeListSpec
+struct CodeListDeclaration
 {
     QString key;     // "TFoLekari"; also the object name of the window
     QString caption;
@@ -77,10 +77,10 @@ class CodeListWindow : public QWidget
 {
     Q_OBJECT
 public:
-    CodeListWindow(TFoVelmora& main, CodeListSpec spec);
+    CodeListWindow(TFoVelmora& main, CodeListDeclaration declaration);
     ~CodeListWindow() override;
 
-    const CodeListSpec& spec() const { return m_spec; }
+    const CodeListDeclaration& declaration() const { return m_decl; }
     int mode() const { return m_mode; }
     Dataset& dataset() const { return *m_dataset; }
     DbGrid* grid() const { return m_grid; }
@@ -122,7 +122,7 @@ protected:
 
     TFoVelmora& m_main;
     TDmVelmora& m_dm;
-    CodeListSpec m_spec;
+    CodeListDeclaration m_decl;
     Dataset* m_dataset;
     int m_mode = 0;
     int m_modeBeforeNested = 0;

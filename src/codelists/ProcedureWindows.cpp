@@ -27,9 +27,9 @@ namespace velmora {
 
 namespace {
 
-CodeListSpec vykU()
+CodeListDeclaration vykU()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoVykU");
     s.caption = QStringLiteral("Výkony užívané");
     s.dataset = QStringLiteral("QVykU");
@@ -58,9 +58,9 @@ CodeListSpec vykU()
     return s;
 }
 
-CodeListSpec vykD()
+CodeListDeclaration vykD()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoVykD");
     s.caption = QStringLiteral("Výkony distribuované ZP");
     s.dataset = QStringLiteral("QVykD");

@@ -25,9 +25,9 @@ namespace {
 using Nav = DbNavigator;
 const Nav::Buttons kUserButtons = Nav::kMoves | Nav::Edit | Nav::Post | Nav::Cancel | Nav::Refresh;
 
-CodeListSpec pracov()
+CodeListDeclaration pracov()
 {
-    CodeListSpec s;
+    CodeListDeclaration s;
     s.key = QStringLiteral("TFoPracov");
     s.caption = QStringLiteral("Fyzioterapeutičtí pracovníci");
     s.dataset = QStringLiteral("QPracov");
@@ -128,7 +128,7 @@ bool TFoPracov::loggedIn()
         m_dataset->declare(QStringLiteral("UzP")).setReadOnly(true);
     } else if (CodeListRules::isAdministratorTag(m_tag)) {
         m_navigator->setVisibleButtons(Nav::kAll);
-        setWindowTitle(m_spec.caption + QStringLiteral(" - Administrace"));
+        setWindowTitle(m_decl.caption + QStringLiteral(" - Administrace"));
     }
     return m_tag != 0;
 }

@@ -146,7 +146,7 @@ TFoZdrPojD::TFoZdrPojD(TFoVelmora& main)
     connect(&m_zdrPoj, &Dataset::postFailed, this, [edKod] { edKod->setFocus(); });
 
     auto* checks = new FormChecks(this);
-    checks->onLeave(edZkratka, [this, edZkratka] {
+    checks->onLeave(edZkratka, [this] {
         if (editing() && m_zdrPoj.value(QStringLiteral("Zkratka")).toString().trimmed().isEmpty()) {
             m_status->showError(QStringLiteral(" Zkratka ZP musí být vyplněna."));
             return false;

@@ -124,8 +124,9 @@ TEST(CodeListRules, ChecksOnLeavingAColumnOfTheProceduresInUse)
         } else {
             ASSERT_TRUE(fault) << c.column << " " << c.odbornost;
             EXPECT_TRUE(fault->message.startsWith(QString::fromUtf8(c.message))) << fault->message.toStdString();
-            if (QLatin1String(c.message) == QLatin1String(" D-Den"))
+            if (QLatin1String(c.message) == QLatin1String(" D-Den")) {
                 EXPECT_EQ(fault->message, periods);
+            }
             EXPECT_EQ(fault->goTo, QString::fromLatin1(c.goTo));
         }
         d.cancel();
