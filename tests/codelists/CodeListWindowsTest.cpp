@@ -11,6 +11,7 @@
 #include "data/TDmVelmora.h"
 #include "reports/engine/DatasetReportData.h"
 #include "reports/engine/ReportLibrary.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbEdit.h"
@@ -31,39 +32,9 @@
 
 using namespace velmora;
 using velmora::test::TestDatabase;
+using velmora::test::ScriptedPrompts;
 
 namespace {
-
-class ScriptedPrompts : public Prompts
-{
-public:
-    ScriptedPrompts() { Prompts::install(this); }
-    ~ScriptedPrompts() override { Prompts::install(nullptr); }
-
-    void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
-    bool question(QWidget*, const QString&, const QString& text, bool) override
-    {
-        questions << text;
-        return true;
-    }
-    Login::Outcome askLogin(QWidget*, Database& db, QPoint, Login::Level level, Login::Purpose purpose) override
-    {
-        logins << int(purpose);
-        const auto users = Login::users(db, level);
-        if (!users)
-            return {};
-        for (const Login::User& user : *users)
-            if (purpose == Login::ProgramStart || user.code == loginAs)
-                return *Login::check(db, purpose, user.text, QString());
-        return {};
-    }
-    QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
-
-    QStringList messages;
-    QStringList questions;
-    QList<int> logins;
-    QString loginAs = QStringLiteral("01");
-};
 
 void run(Database& db, const QString& sql, const SqlParams& params = {})
 {
@@ -84,6 +55,8 @@ struct Practice
 {
     Practice()
     {
+        prompts.answer = true;
+        prompts.loginAs = QStringLiteral("01");
         Database& d = t.db();
         run(d, QStringLiteral("insert into Param (Nazev, SmlZariz, Heslo, PocetPrac, Faktura, TypKarty, FaVP) "
                               "values ('Rehabilitace Na Výsluní', '12345678', '', 1, '000001', '0', 'V')"));
@@ -370,7 +343,7 @@ TEST(CodeListWindows, ColumnChecksAndHelpInTheStatusBar)
     setCell(doctors, "ICZ", QStringLiteral("1234"));
     moveToColumn(doctors, "ICZ");
     moveToColumn(doctors, "Titul");
-    EXPECT_EQ(p.prompts.last(), QStringLiteral("ICZ lékaře by mělo být na 8 číslic.\n! Zkontrolujte !"));
+    EXPECT_EQ(p.prompts.lastMessage(), QStringLiteral("ICZ lékaře by mělo být na 8 číslic.\n! Zkontrolujte !"));
     EXPECT_EQ(doctors->dataset().value(QStringLiteral("ICZ")).toString().trimmed(), QStringLiteral("1234"));
     moveToColumn(doctors, "Odbornost");
     EXPECT_EQ(doctors->statusLine()->message(), QStringLiteral(" Odbornost lékaře"));
@@ -459,7 +432,7 @@ TEST(CodeListWindows, DistributedPickNeedsTheRowInEditing)
     QTest::keyClick(distributed->grid(), Qt::Key_Return);
     p.prompts.messages.clear();
     activate(inUse);
-    EXPECT_EQ(p.prompts.last(), QStringLiteral("Nutno přejít do režimu oprav.\nNelze přepsat !"));
+    EXPECT_EQ(p.prompts.lastMessage(), QStringLiteral("Nutno přejít do režimu oprav.\nNelze přepsat !"));
     EXPECT_EQ(inUse->mode(), 0);
     EXPECT_TRUE(PickResult::shared().isEmpty());
     EXPECT_EQ(count(p.db(), QStringLiteral("select Body from VykUziv where Vykon='21111'")), 120);
@@ -478,7 +451,7 @@ TEST(CodeListWindows, ClosingTheProceduresInUseWarnsOfMissingOnesAndLeavesAllLis
     EXPECT_EQ(inUse->windowTitle(), QStringLiteral("Výkony užívané privátně"));
     EXPECT_EQ(inUse->dataset().recordCount(), 1);
     inUse->close();
-    EXPECT_EQ(p.prompts.last(), QStringLiteral("  ! UPOZORNĚNÍ !\n(viz.aktuální okno)"));
+    EXPECT_EQ(p.prompts.lastMessage(), QStringLiteral("  ! UPOZORNĚNÍ !\n(viz.aktuální okno)"));
     EXPECT_EQ(p.dm.QVykU.recordCount(), 3) << "the shared list holds every procedure in use again";
 }
 
@@ -547,7 +520,7 @@ TEST(CodeListWindows, AUserSeesOnlyHimselfAndAnAdministratorEveryone)
     ASSERT_NE(staff, nullptr);
     EXPECT_FALSE(staff->navigator()->button(DbNavigator::Insert)->isVisibleTo(staff));
     press(staff, DbNavigator::Edit);
-    EXPECT_EQ(p.prompts.logins.last(), int(Login::StaffRecords));
+    EXPECT_EQ(p.prompts.logins.last().second, int(Login::StaffRecords));
     EXPECT_EQ(staff->tag(), 202);
     EXPECT_EQ(staff->dataset().recordCount(), 1);
     EXPECT_EQ(staff->dataset().value(QStringLiteral("Kod")).toString(), QStringLiteral("02"));
@@ -586,7 +559,7 @@ TEST(CodeListWindows, AUserSeesOnlyHimselfAndAnAdministratorEveryone)
     press(staff, DbNavigator::Post);
     EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Pracov where UzP='A'")), 0);
     EXPECT_FALSE(staff->close());
-    EXPECT_EQ(p.prompts.last(), QStringLiteral("Alespoň jeden pracovník musí mít práva administrátora"));
+    EXPECT_EQ(p.prompts.lastMessage(), QStringLiteral("Alespoň jeden pracovník musí mít práva administrátora"));
     ASSERT_TRUE(staff->dataset().locateValue(QStringLiteral("Kod"), QStringLiteral("02")));
     press(staff, DbNavigator::Edit);
     ASSERT_TRUE(setCell(staff, "UzP", QStringLiteral("A")));
@@ -674,7 +647,7 @@ TEST(CodeListWindows, ParametersWindowCaptionPasswordAndFieldChecks)
     leave("EdDIC", QStringLiteral("CZ12345"));
     EXPECT_TRUE(p.prompts.messages.contains(QStringLiteral("Chybné DIČ"))) << p.prompts.messages.join('|').toStdString();
     leave("EdUcet", QStringLiteral("1234/0800"));
-    EXPECT_EQ(p.prompts.last(), QStringLiteral("Chybně zadaný tvar účtu"));
+    EXPECT_EQ(p.prompts.lastMessage(), QStringLiteral("Chybně zadaný tvar účtu"));
     EXPECT_EQ(params->statusLine()->message(), QStringLiteral(" Chybný bankovní účet"));
     EXPECT_EQ(params->statusLine()->color(), StatusLine::kErrorColor);
     leave("EdTypKarty", QStringLiteral("3"));

@@ -10,7 +10,8 @@
 namespace velmora::test {
 
 // Answers the program's questions the way a test wants and records what was asked. Questions are
-// answered No unless the test says otherwise; logins pick the first user offered with `password`.
+// answered No unless the test says otherwise; logins pick `loginAs` (or the first user offered) with
+// `password`.
 class ScriptedPrompts : public Prompts
 {
 public:
@@ -34,10 +35,14 @@ public:
         logins << qMakePair(int(level), int(purpose));
         const auto users = Login::users(db, level);
         offered = users ? *users : QList<Login::User>{};
-        if (offered.isEmpty() || !acceptLogin)
+        if (!acceptLogin)
             return {};
-        return *Login::check(db, purpose, offered.first().text, password);
+        for (const Login::User& user : std::as_const(offered))
+            if (loginAs.isEmpty() || purpose == Login::ProgramStart || user.code == loginAs)
+                return *Login::check(db, purpose, user.text, password);
+        return {};
     }
+    QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
 
     QStringList messages;
     QStringList questions;
@@ -45,6 +50,7 @@ public:
     QList<Login::User> offered;
     bool answer = false;
     bool acceptLogin = true;
+    QString loginAs; // staff code to log in as; empty: the first one offered
     QString password;
     QString offeredFile;
     QString openFile;
