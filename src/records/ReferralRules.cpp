@@ -233,16 +233,9 @@ Result<Check> checkBeforeSave(Database& db, Referral& r)
         return doctor.status();
     if (!doctor->named)
         return Check::fail(kBadDoctor, Control::Lekar);
-    auto known = insurerKnown(db, r.kodZP);
-    if (!known)
-        return known.status();
-    if (!*known)
-        return Check::fail(kBadInsurer, Control::ZadZP);
-    auto conflict = proceduresConflict(db, r.id, r.kodZP);
-    if (!conflict)
-        return conflict.status();
-    if (*conflict)
-        return Check::fail(kProceduresDoNotFit, Control::ZadZP, true);
+    auto insurer = leaveZadZP(db, r);
+    if (!insurer || !insurer->passed())
+        return insurer;
     return leaveDiagZ(db, r.diagZakl);
 }
 
