@@ -414,6 +414,21 @@ void TDmVelmora::declareCalculated()
     QVykony.addCalculated(QStringLiteral("VCBody"), T::Int, 0, [](const Record& r) -> QVariant {
         return r.integer(QStringLiteral("Pocet")) * r.integer(QStringLiteral("JBody"));
     }).setLabel(QStringLiteral("Body"));
+    // Amounts of a patient who pays himself: points at the point value of the insurer, exact to the haléř.
+    auto pointValue = [=](const QVariant& insurer) {
+        return Money::fromVariant(first(row("ZdrPoj", "select HodBodu from ZdrPoj where KodZP=:k", insurer)))
+            .value_or(Money());
+    };
+    QVykony.addCalculated(QStringLiteral("VKc"), T::Decimal, 11, [=](const Record& r) -> QVariant {
+        const qint64 points = r.integer(QStringLiteral("Pocet")) * r.integer(QStringLiteral("JBody"));
+        return pointValue(r.value(QStringLiteral("KodZP"))).timesPoints(points).toString();
+    }).setLabel(QStringLiteral("Kč")).setDisplayFormat(QStringLiteral("0.00"));
+    QZadanky.addCalculated(QStringLiteral("VCelkemKc"), T::Decimal, 11, [this, pointValue](const Record& r) -> QVariant {
+        auto points = m_db.scalar(QStringLiteral("select sum(Pocet*JBody) from Vykony where PKZadanky=:k"),
+                                  {{QStringLiteral(":k"), r.value(QStringLiteral("IDZadanky"))}});
+        const qint64 total = points ? points->toLongLong() : 0;
+        return pointValue(r.value(QStringLiteral("KodZP"))).timesPoints(total).toString();
+    }).setDisplayFormat(QStringLiteral("0.00"));
     QZaVykon.addCalculated(QStringLiteral("VPopis"), T::Text, 512, [=](const Record& r) -> QVariant {
         const QVariant text = first(row("VykUziv", "select Popis from VykUziv where Vykon=:k", r.value(QStringLiteral("Vykon"))));
         return text.isNull() ? text : QVariant(cut(text.toString(), 512));

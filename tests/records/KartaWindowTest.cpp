@@ -2,6 +2,7 @@
 #include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
+#include "data/Money.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "records/PatientRecord.h"
@@ -319,7 +320,7 @@ TEST_F(KartaWindowTest, PrintingTheReferralMarksItAndAsksForConfirmation)
 
 TEST_F(KartaWindowTest, OverviewAndCommentPrintoutsFollowTheInsurer)
 {
-    exec("insert into ZdrPoj (KodZP, Zkratka, Nazev, KcMaxRc) values ('950', 'SAMO', 'Samoplátci', 0)");
+    exec("insert into ZdrPoj (KodZP, Zkratka, Nazev, KcMaxRc, HodBodu) values ('950', 'SAMO', 'Samoplátci', 0, 1.25)");
     exec("update Vykony set Koment='Rozsah pohybu v bederní páteři se zlepšil.'");
     TFoKarta& k = card();
     QStringList printed;
@@ -347,8 +348,14 @@ TEST_F(KartaWindowTest, OverviewAndCommentPrintoutsFollowTheInsurer)
     ASSERT_TRUE(k.data().zadanky().post());
     EXPECT_EQ(prehled->text(), QStringLiteral("Vyúčtování"));
     prehled->click();
-    EXPECT_EQ(printed.size(), 2); // no layout of that name ships yet: the user is told, nothing prints
-    EXPECT_EQ(prompts.messages.size(), 1);
+    ASSERT_EQ(printed.value(2), QStringLiteral("ZucPac"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Vyúčtování výkonů fyzioterapie")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Celkem k úhradě: ")));
+    // Every procedure of the referral is now billed to the payer at 1,25 Kč a point.
+    const int points =
+        scalar(("select sum(Pocet*JBody) from Vykony where PKZadanky=" + QByteArray::number(referral)).constData());
+    const QString total = Money::fromHalere(points * 125).toDisplayString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Celkem k úhradě: ") + total)) << total.toStdString();
 }
 
 TEST_F(KartaWindowTest, FocusFollowsTheSectionsAndAnEditedRecordKeepsIt)
