@@ -68,7 +68,8 @@ void DbGrid::applyMode()
     if (editing) {
         setSelectionBehavior(SelectItems);
         setEditTriggers(CurrentChanged | AnyKeyPressed | DoubleClicked | SelectedClicked | EditKeyPressed);
-        if (currentIndex().isValid() && (m_model->flags(currentIndex()) & Qt::ItemIsEditable))
+        if (state() != EditingState && currentIndex().isValid() &&
+            (m_model->flags(currentIndex()) & Qt::ItemIsEditable))
             edit(currentIndex());
     } else {
         if (state() == EditingState)
