@@ -274,15 +274,27 @@ QWidget* TFoVelmora::openWindow(const QString& key) const
     return window && window->isVisible() ? window : nullptr;
 }
 
+Login::Outcome TFoVelmora::login(Login::Level level, Login::Purpose purpose, QPoint position)
+{
+    // A practice whose only staff member is an administrator is never asked for a staff password.
+    if (m_state.soleAdminCode != 0 && purpose != Login::ProgramStart) {
+        Login::Outcome sole;
+        sole.accepted = true;
+        if (purpose == Login::StaffRecords)
+            sole.staffWindowTag = 100 + m_state.soleAdminCode;
+        else
+            sole.chosenStaffCode = m_state.soleAdminCode;
+        if (purpose == Login::StaffWork)
+            sole.chosenRights = QStringLiteral("A");
+        return sole;
+    }
+    return Prompts::instance().askLogin(this, m_db, position, level, purpose);
+}
+
 int TFoVelmora::askLogin(Login::Level level, Login::Purpose purpose)
 {
     m_chosenStaffCode = 0;
-    if (m_state.soleAdminCode != 0 && purpose != Login::ProgramStart) {
-        m_chosenStaffCode = m_state.soleAdminCode;
-        return m_chosenStaffCode;
-    }
-    const Login::Outcome outcome =
-        Prompts::instance().askLogin(this, m_db, QPoint(x() + 13, y() + 135), level, purpose);
+    const Login::Outcome outcome = login(level, purpose, QPoint(x() + 13, y() + 135));
     m_chosenStaffCode = outcome.chosenStaffCode;
     if (purpose == Login::StaffWork && outcome.accepted)
         m_chosenRights = outcome.chosenRights;

@@ -46,6 +46,8 @@ public:
     // Asks for a login of `level` for `purpose` unless the sole administrator makes it unnecessary.
     // Returns the accepted staff code, 0 for nobody.
     int askLogin(Login::Level level, Login::Purpose purpose);
+    // The login window at `position`, or the sole administrator without asking; the whole answer.
+    Login::Outcome login(Login::Level level, Login::Purpose purpose, QPoint position);
     void selectFacilityOfStaff(int staffCode);
     // The windows opened from the menu exist once; an open one is only brought forward. A factory makes
     // the window of a menu item on first use (WindowCatalog lists them all).

@@ -114,13 +114,8 @@ bool TFoPracov::loggedIn()
 {
     if (m_tag != 0)
         return true;
-    if (const int sole = m_main.state().soleAdminCode; sole != 0) {
-        m_tag = 100 + sole;
-    } else {
-        const Login::Outcome outcome = Prompts::instance().askLogin(
-            this, m_dataset->database(), pos() + QPoint(200, 63), Login::AnyStaff, Login::StaffRecords);
-        m_tag = outcome.accepted ? outcome.staffWindowTag : 0;
-    }
+    const Login::Outcome outcome = m_main.login(Login::AnyStaff, Login::StaffRecords, pos() + QPoint(200, 63));
+    m_tag = outcome.accepted ? outcome.staffWindowTag : 0;
     if (CodeListRules::isUserTag(m_tag)) {
         const auto own = CodeListRules::staffList(m_tag);
         m_dataset->setSql(own.sql, own.params);
