@@ -548,8 +548,12 @@ QWidget* TFoKarta::buildProcedureGroup()
 
 void TFoKarta::nameBeside(DbEdit* e, QLabel* target, std::function<QString(const QString&)> name)
 {
-    connect(e, &QLineEdit::textChanged, this,
-            [target, name](const QString& code) { target->setText(name(code.trimmed())); });
+    // The hint repeats the name where a narrow layout cuts it off.
+    connect(e, &QLineEdit::textChanged, this, [target, name](const QString& code) {
+        const QString text = name(code.trimmed());
+        target->setText(text);
+        target->setToolTip(text);
+    });
 }
 
 void TFoKarta::picker(DbEdit* e, const QString& list, QPoint position)
