@@ -2,6 +2,7 @@
 #include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
+#include "codelists/CodeListWindow.h"
 #include "data/Money.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
@@ -207,6 +208,37 @@ TEST_F(KartaWindowTest, CtrlF9SwitchesOnlyBetweenKlasikAndZoom)
     EXPECT_EQ(zoom.typKarty(), QStringLiteral("2"));
     EXPECT_EQ(zoom.size(), QSize(1249, 700));
     EXPECT_EQ(child<QWidget>(zoom, "GBVykony")->geometry(), QRect(349, 305, 876, 242));
+}
+
+TEST_F(KartaWindowTest, F7OpensTheRealDoctorsListAndThePickArrives)
+{
+    QFile ini(QDir(database->programDir()).filePath(QStringLiteral("Velmora.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    auto programDir = ProgramDir::prepare(database->programDir());
+    ASSERT_TRUE(programDir.ok());
+    Settings settings(programDir->settingsFile());
+    TFoVelmora main(dm, *programDir, settings);
+    ASSERT_TRUE(dm.spojeni().open(database->params()));
+    ASSERT_TRUE(dm.openCodeLists().ok());
+    auto* k = qobject_cast<TFoKarta*>(main.openPatientCard(3));
+    ASSERT_NE(k, nullptr);
+    k->data().locate(novak, referral, 0);
+    ASSERT_TRUE(k->data().zadanky().edit());
+
+    press(child<DbEdit>(*k, "EdLekar"), Qt::Key_F7);
+    auto* doctors = qobject_cast<CodeListWindow*>(CodeLists::existing(QStringLiteral("TFoLekari")));
+    ASSERT_NE(doctors, nullptr);
+    EXPECT_TRUE(doctors->isVisible());
+    EXPECT_EQ(doctors->dataset().value(QStringLiteral("ICZ")).toString(), QStringLiteral("12345678"));
+    ASSERT_TRUE(doctors->dataset().locateValue(QStringLiteral("ICZ"), QStringLiteral("87654321")));
+    doctors->pick();
+    EXPECT_FALSE(doctors->isVisible());
+    activate(k);
+    EXPECT_EQ(k->data().zadanky().value(QStringLiteral("LekarICZ")).toString(), QStringLiteral("87654321"));
+    k->data().zadanky().cancel();
+    k->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(KartaWindowTest, PickedValueReachesOnlyARecordBeingEdited)
