@@ -81,7 +81,7 @@ CardData::CardData(Database& db, QObject* parent)
     declareReferrals();
     declareProcedures();
 
-    // The card's own rules run first; the checks of other parts follow in the order they were added.
+    // The card's own rules run first; the procedure and referral checks follow in the order added.
     m_beforePost[int(Section::Patient)].push_back(
         [this](Dataset& d) { return PatientRecord::beforePost(d, m_rememberedRc); });
     m_beforeDelete[int(Section::Patient)].push_back([](Dataset& d) -> Status {

@@ -50,7 +50,7 @@ public:
     // Positions the three levels on these ids in turn (0 skips a level).
     bool locate(int patientId, int referralId, int procedureId);
 
-    // --- rules of other parts -----------------------------------------------------------------------
+    // --- procedure and referral rules ----------------------------------------------------------------------
     void addBeforePost(Section section, Dataset::Check check);
     void addBeforeDelete(Section section, Dataset::Check check);
     void addFieldLeave(const QString& control, LeaveCheck check);

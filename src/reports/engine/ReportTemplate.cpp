@@ -6,14 +6,14 @@ namespace velmora {
 
 namespace {
 
-std::optional<QString> qtDatePattern(const QString& spec)
+std::optional<QString> qtDatePattern(const QString& text)
 {
     QString pattern;
     bool anyToken = false;
-    for (qsizetype i = 0; i < spec.size();) {
-        const QChar c = spec.at(i);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
         qsizetype run = 1;
-        while (i + run < spec.size() && spec.at(i + run) == c)
+        while (i + run < text.size() && text.at(i + run) == c)
             ++run;
         const char letter = c.toLatin1();
         switch (letter) {
@@ -56,15 +56,15 @@ std::optional<QString> qtDatePattern(const QString& spec)
     return anyToken ? std::optional<QString>(pattern) : std::nullopt;
 }
 
-bool numberPattern(const QString& spec, ValueFormat& format)
+bool numberPattern(const QString& text, ValueFormat& format)
 {
     static const QRegularExpression shape(QStringLiteral("^[#0 ,]*[#0](\\.[#0]+)?$"));
-    if (!shape.match(spec).hasMatch())
+    if (!shape.match(text).hasMatch())
         return false;
-    const qsizetype dot = spec.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? spec : spec.left(dot);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? text : text.left(dot);
     format.kind = ValueFormat::Kind::Number;
-    format.decimals = dot < 0 ? 0 : int(spec.size() - dot - 1);
+    format.decimals = dot < 0 ? 0 : int(text.size() - dot - 1);
     format.grouping = whole.contains(QLatin1Char(' ')) || whole.contains(QLatin1Char(','));
     format.minIntegerDigits = std::max(1, int(whole.count(QLatin1Char('0'))));
     return true;
@@ -72,19 +72,19 @@ bool numberPattern(const QString& spec, ValueFormat& format)
 
 } // namespace
 
-std::optional<ValueFormat> ValueFormat::parse(const QString& spec)
+std::optional<ValueFormat> ValueFormat::parse(const QString& text)
 {
     ValueFormat format;
-    format.spec = spec;
-    if (spec.isEmpty())
+    format.text = text;
+    if (text.isEmpty())
         return format;
-    if (spec.compare(QLatin1String("money"), Qt::CaseInsensitive) == 0) {
+    if (text.compare(QLatin1String("money"), Qt::CaseInsensitive) == 0) {
         format.kind = Kind::Money;
         return format;
     }
-    if (spec.contains(QLatin1Char('='))) {
+    if (text.contains(QLatin1Char('='))) {
         format.kind = Kind::Map;
-        for (const QString& part : spec.split(QLatin1Char(';'))) {
+        for (const QString& part : text.split(QLatin1Char(';'))) {
             const qsizetype eq = part.indexOf(QLatin1Char('='));
             if (eq < 0)
                 return std::nullopt;
@@ -92,8 +92,8 @@ std::optional<ValueFormat> ValueFormat::parse(const QString& spec)
         }
         return format;
     }
-    if (spec.contains(QLatin1Char(';'))) {
-        const QStringList parts = spec.split(QLatin1Char(';'));
+    if (text.contains(QLatin1Char(';'))) {
+        const QStringList parts = text.split(QLatin1Char(';'));
         if (parts.size() != 2)
             return std::nullopt;
         format.kind = Kind::Flag;
@@ -101,9 +101,9 @@ std::optional<ValueFormat> ValueFormat::parse(const QString& spec)
         format.no = parts.at(1);
         return format;
     }
-    if (numberPattern(spec, format))
+    if (numberPattern(text, format))
         return format;
-    if (const auto pattern = qtDatePattern(spec)) {
+    if (const auto pattern = qtDatePattern(text)) {
         format.kind = Kind::DateTime;
         format.datePattern = *pattern;
         return format;
@@ -170,10 +170,10 @@ public:
             if (!splitName(name, node.dataset, node.field))
                 return fail(line, QStringLiteral("„{{%1}}“ není ve tvaru {{Sada.Pole}}.").arg(tag));
             if (bar >= 0) {
-                const QString spec = tag.mid(bar + 1).trimmed();
-                const auto format = ValueFormat::parse(spec);
+                const QString formatText = tag.mid(bar + 1).trimmed();
+                const auto format = ValueFormat::parse(formatText);
                 if (!format)
-                    return fail(line, QStringLiteral("neznámý formát „%1“ v „{{%2}}“.").arg(spec, tag));
+                    return fail(line, QStringLiteral("neznámý formát „%1“ v „{{%2}}“.").arg(formatText, tag));
                 node.format = *format;
             }
             out.push_back(std::move(node));

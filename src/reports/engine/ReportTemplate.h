@@ -25,7 +25,7 @@ struct ValueFormat
     enum class Kind { Text, DateTime, Number, Money, Flag, Map };
 
     Kind kind = Kind::Text;
-    QString spec;        // as written
+    QString text;        // as written
     QString datePattern; // Qt pattern
     int decimals = 0;
     int minIntegerDigits = 1;
@@ -33,7 +33,7 @@ struct ValueFormat
     QString yes, no;
     QList<QPair<QString, QString>> map;
 
-    static std::optional<ValueFormat> parse(const QString& spec);
+    static std::optional<ValueFormat> parse(const QString& text);
 };
 
 struct TemplateNode
