@@ -226,7 +226,8 @@ Result<int> DataUpgrade::storedVersion()
             return version.status();
         return version->toInt();
     }
-    return m_db.tableExists(QStringLiteral("VerDat")) ? dataVersion() : Result<int>(dataVersion().status());
+    // Otherwise reading converts nothing: either the table is there or the database is refused.
+    return dataVersion();
 }
 
 Result<int> DataUpgrade::dataVersion()

@@ -1221,9 +1221,8 @@ QString Dataset::defaultDeleteMessage(SqlErrorKind kind)
     case SqlErrorKind::ForeignKey:
         return QStringLiteral("Záznam je použit v jiných datech. Nelze smazat!");
     case SqlErrorKind::Busy:
-        return QStringLiteral("Záznam právě upravuje jiný uživatel. Zkuste to znovu.");
     case SqlErrorKind::Timeout:
-        return QStringLiteral("Databáze neodpověděla včas. Zkuste to znovu.");
+        return defaultPostMessage(kind);
     default:
         break;
     }
