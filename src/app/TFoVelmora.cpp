@@ -539,20 +539,28 @@ void TFoVelmora::showHelp()
     TFoNapoveda::showHelp(m_programDir.path());
 }
 
-void TFoVelmora::openNewDatabaseWindow()
+Result<TFoVelmora::Logins> TFoVelmora::logins() const
 {
     const auto name = ConnectionSettings::databaseName(m_settings);
-    if (!name) {
-        Prompts::instance().message(this, MessageKind::Error, name.message());
-        return;
-    }
+    if (!name)
+        return name.status();
     const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, *name);
+    if (!own)
+        return own.status();
     const auto admin = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Administration, *name);
-    if (!own || !admin) {
-        Prompts::instance().message(this, MessageKind::Error, own ? admin.message() : own.message());
+    if (!admin)
+        return admin.status();
+    return Logins{*own, *admin};
+}
+
+void TFoVelmora::openNewDatabaseWindow()
+{
+    const auto servers = logins();
+    if (!servers) {
+        Prompts::instance().message(this, MessageKind::Error, servers.message());
         return;
     }
-    auto* window = new TFoInstDB(*own, *admin, this);
+    auto* window = new TFoInstDB(servers->own, servers->admin, this);
     registerWindow(QStringLiteral("TFoInstDB"), window);
     auto endProgram = [this] {
         m_db.close();
@@ -603,18 +611,16 @@ void TFoVelmora::backupDatabase()
 void TFoVelmora::restoreDatabase()
 {
     Prompts& prompts = Prompts::instance();
-    const auto name = ConnectionSettings::databaseName(m_settings);
-    if (!name) {
-        prompts.message(this, MessageKind::Error, name.message());
+    const auto servers = logins();
+    if (!servers) {
+        prompts.message(this, MessageKind::Error, servers.message());
         return;
     }
-    m_databaseName = *name;
+    m_databaseName = servers->own.database;
     m_restoreSeconds = std::max(5, m_settings.intValue(QStringLiteral("DB"), QStringLiteral("Timer"), 90));
     m_progress->setMaximum(m_restoreSeconds);
-    const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, m_databaseName);
-    const auto admin = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Administration, m_databaseName);
-    if (own && admin) // so that the empty template can be chosen
-        Backup::ensureEmptyTemplate(*own, *admin, m_programDir.archiveDir());
+    // So that the empty template can be chosen.
+    Backup::ensureEmptyTemplate(servers->own, servers->admin, m_programDir.archiveDir());
 
     const QString file =
         prompts.openFileName(this, QStringLiteral("Obnova dat ze zálohy"), m_programDir.archiveDir());
@@ -662,11 +668,8 @@ void TFoVelmora::restoreCountdownTick()
 void TFoVelmora::restoreProper()
 {
     Prompts& prompts = Prompts::instance();
-    const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, m_databaseName);
-    const auto admin = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Administration, m_databaseName);
-    Status done = !own ? own.status() : !admin ? admin.status() : Status();
-    if (done)
-        done = Backup::restore(*own, *admin, m_restoreFile);
+    const auto servers = logins();
+    const Status done = servers ? Backup::restore(servers->own, servers->admin, m_restoreFile) : servers.status();
     m_restoring->hide();
     m_progress->hide();
     if (done)

@@ -2,6 +2,7 @@
 
 #include "app/Login.h"
 #include "app/StartUp.h"
+#include "data/ConnectionParams.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -92,6 +93,13 @@ private:
     void refreshBackupHint();
     void showHelp();
     void openNewDatabaseWindow();
+    // The program database's own and administration logins, from the settings.
+    struct Logins
+    {
+        ConnectionParams own;
+        ConnectionParams admin;
+    };
+    Result<Logins> logins() const;
     void revealServiceItems();
     // After the program login: a newer insurers' list is offered and its window opened.
     void checkForNewProcedureList();
