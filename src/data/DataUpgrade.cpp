@@ -1,5 +1,6 @@
 #include "data/DataUpgrade.h"
 
+#include "app/Passwords.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaBuilder.h"
@@ -41,6 +42,7 @@ public:
     }
     Status exec(const QString& sql, const SqlParams& params = {}) { return m_db.exec(sql, params).status(); }
     Result<QVariant> scalar(const QString& sql) { return m_db.scalar(sql); }
+    Result<QSqlQuery> query(const QString& sql) { return m_db.query(sql); }
     const SqlDialect& dialect() const { return m_db.dialect(); }
 
 private:
@@ -58,7 +60,7 @@ Status step2to3(StepContext& c)
 {
     // The old referral column ICZ held the referring doctor; staff, batches and invoices get the
     // facility's IČZ.
-    auto facility = c.scalar(QStringLiteral("select SmlZariz from Param order by IDParam"));
+    auto facility = c.scalar(QStringLiteral("select SmlZariz from Param order by ") + c.dialect().storedOrder());
     if (!facility)
         return facility.status();
     const SqlParams icz{{QStringLiteral(":icz"), facility->toString()}};
@@ -194,13 +196,40 @@ Status step16to17(StepContext& c)
     return c.exec(QStringLiteral("update Param set FaVP='V'"));
 }
 
+// Replaces every password stored as typed by its hash. A failed hash stops the step: storing an empty
+// value would mean "no password".
+Status hashClearPasswords(StepContext& c, const QString& table, const QString& key)
+{
+    auto rows = c.query(QStringLiteral("select %1, Heslo from %2").arg(key, table));
+    if (!rows)
+        return rows.status();
+    std::vector<std::pair<QVariant, QString>> clear;
+    while (rows->next()) {
+        const QString stored = rows->value(1).toString();
+        if (!stored.isEmpty() && !Passwords::isHash(stored))
+            clear.emplace_back(rows->value(0), stored);
+    }
+    for (const auto& [id, password] : clear) {
+        const QString hashed = Passwords::hash(password);
+        if (hashed.isEmpty())
+            return Status::failure(QStringLiteral("Heslo nelze zašifrovat."));
+        TRY(c.exec(QStringLiteral("update %1 set Heslo=:h where %2=:id").arg(table, key),
+                   {{QStringLiteral(":h"), hashed}, {QStringLiteral(":id"), id}}));
+    }
+    return {};
+}
+
 Status step17to18(StepContext& c)
 {
     TRY(c.addColumn("ZdrPoj", "FaVP"));
     TRY(c.exec(QStringLiteral("update ZdrPoj set FaVP='V'")));
-    // Passwords are kept as hash strings from now on; the columns must hold them.
+    // The facilities get their key; rows are numbered in their stored order.
+    TRY(c.addColumn("Param", "IDParam"));
+    // Passwords are kept as hash strings from now on; the columns must hold them, and none stays readable.
     TRY(c.alterColumn("Pracov", "Heslo"));
-    return c.alterColumn("Param", "Heslo");
+    TRY(c.alterColumn("Param", "Heslo"));
+    TRY(hashClearPasswords(c, QStringLiteral("Pracov"), QStringLiteral("Kod")));
+    return hashClearPasswords(c, QStringLiteral("Param"), QStringLiteral("IDParam"));
 }
 
 #undef TRY
@@ -221,7 +250,8 @@ DataUpgrade::DataUpgrade(Database& db, MessageFn messages, std::function<void(bo
 Result<int> DataUpgrade::storedVersion()
 {
     if (!m_db.tableExists(QStringLiteral("VerDat")) && m_db.columnExists(QStringLiteral("Param"), QStringLiteral("VerDat"))) {
-        auto version = m_db.scalar(QStringLiteral("select VerDat from Param order by IDParam"));
+        auto version =
+            m_db.scalar(QStringLiteral("select VerDat from Param order by ") + m_db.dialect().storedOrder());
         if (!version)
             return version.status();
         return version->toInt();
@@ -304,7 +334,14 @@ bool DataUpgrade::upgrade()
             if (done)
                 done = tx.commit();
             if (!done) {
-                tell(m_messages, done.message(), MessageKind::Error);
+                // The step's transaction is rolled back: the database stays at `current` and a later run
+                // starts again with this step.
+                tell(m_messages,
+                     QStringLiteral("UpGrade dat z verze %1 na verzi %2 se nezdařil: %3")
+                         .arg(current)
+                         .arg(target)
+                         .arg(done.message()),
+                     MessageKind::Error);
                 break;
             }
             current = target;

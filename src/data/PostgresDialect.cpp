@@ -26,14 +26,17 @@ QStringList PostgresDialect::createTable(const Schema::Table& table, int version
     QStringList parts;
     for (const Schema::Column& c : table.columnsAt(version))
         parts << columnSql(c);
-    if (!table.primaryKey.isEmpty())
-        parts << QStringLiteral("primary key (%1)").arg(table.primaryKey.join(QLatin1Char(',')));
+    if (const QStringList key = table.primaryKeyAt(version); !key.isEmpty())
+        parts << QStringLiteral("primary key (%1)").arg(key.join(QLatin1Char(',')));
     return {QStringLiteral("create table %1 (\n  %2\n)").arg(table.name, parts.join(QStringLiteral(",\n  ")))};
 }
 
 QStringList PostgresDialect::addColumn(const Schema::Table& table, const Schema::Column& column, int) const
 {
-    return {QStringLiteral("alter table %1 add column %2").arg(table.name, columnSql(column))};
+    // An identity column numbers the rows already stored as it is added, in their stored order.
+    const bool key = table.primaryKey == QStringList{column.name};
+    return {QStringLiteral("alter table %1 add column %2%3")
+                .arg(table.name, columnSql(column), key ? QStringLiteral(" primary key") : QString())};
 }
 
 QStringList PostgresDialect::dropColumn(const Schema::Table& table, const QString& column, int) const
@@ -65,6 +68,11 @@ QStringList PostgresDialect::addUnique(const Schema::Unique& unique) const
 {
     return {QStringLiteral("alter table %1 add constraint %2 unique (%3)")
                 .arg(unique.table, unique.name, unique.columns.join(QLatin1Char(',')))};
+}
+
+QString PostgresDialect::storedOrder() const
+{
+    return QStringLiteral("ctid");
 }
 
 QString PostgresDialect::tableExistsQuery() const

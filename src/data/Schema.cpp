@@ -117,9 +117,10 @@ std::vector<Table> buildTables()
               C("ICZ", 8).from(3), C("SmlPrac", 8), V("Heslo", 10).before(18), V("Heslo", 128).from(18),
               C("UzP", 1), I("Barva")},
              {"Kod"}),
-        // IDParam gives the facilities their stable order (the first row is the practice itself).
+        // IDParam gives the facilities their stable order (the first row is the practice itself). Older
+        // databases had no key here; the last upgrade step numbers their rows in stored order.
         make(QStringLiteral("Param"),
-             {ID("IDParam"), V("Nazev", 40), V("DodNaz", 40), V("Ulice", 40), V("Misto", 40), C("PSC", 5),
+             {ID("IDParam").from(18), V("Nazev", 40), V("DodNaz", 40), V("Ulice", 40), V("Misto", 40), C("PSC", 5),
               V("ICO", 10), V("DIC", 12), V("Banka", 30), V("Ucet", 25), V("Osoba", 30), V("Telefon", 30),
               V("Mail", 40), N("PocetPrac", 3, 1).before(4), N("PocetPrac", 4, 2).from(4), C("SmlZariz", 8),
               C("SmlPrac", 8), C("SmlOdb", 3), C("Faktura", 6), T("ZapOR"), D("VykD"), D("VykU"), D("Archiv"),
@@ -170,6 +171,14 @@ std::vector<Column> Table::columnsAt(int version) const
         if (c.existsAt(version))
             result.push_back(c);
     return result;
+}
+
+QStringList Table::primaryKeyAt(int version) const
+{
+    for (const QString& key : primaryKey)
+        if (!column(key, version))
+            return {};
+    return primaryKey;
 }
 
 const Column* Table::column(const QString& wanted, int version) const

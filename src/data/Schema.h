@@ -43,6 +43,8 @@ struct Table
 
     bool existsAt(int version) const { return since <= version; }
     std::vector<Column> columnsAt(int version) const;
+    // The key at `version`: empty while a key column does not exist yet.
+    QStringList primaryKeyAt(int version) const;
     const Column* column(const QString& name, int version = kCurrentVersion) const;
 };
 

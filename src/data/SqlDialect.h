@@ -39,6 +39,8 @@ public:
     virtual QStringList refreshColumnRules(const Schema::Table& table, int version) const = 0;
 
     // Server features
+    // Orders the rows of a table without a key column as they are stored (the order a plain scan reads).
+    virtual QString storedOrder() const = 0;
     virtual QString tableExistsQuery() const = 0;     // one bound :name; returns a row when it exists
     virtual QString userTablesQuery() const = 0;      // names of the user tables
     virtual QString indexNamesQuery() const = 0;      // names of the indexes

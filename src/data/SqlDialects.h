@@ -21,6 +21,7 @@ public:
     QStringList addUnique(const Schema::Unique& unique) const override;
     QStringList refreshColumnRules(const Schema::Table& table, int version) const override;
 
+    QString storedOrder() const override;
     QString tableExistsQuery() const override;
     QString userTablesQuery() const override;
     QString indexNamesQuery() const override;
@@ -43,6 +44,8 @@ public:
 private:
     QString tableBody(const Schema::Table& table, int version, const QString& name) const;
     QStringList dropColumnRules(const Schema::Table& table) const;
+    // The table in its shape at `version`, rows copied in stored order; `newColumn` is not copied.
+    QStringList rebuild(const Schema::Table& table, int version, const QString& newColumn) const;
 };
 
 class PostgresDialect final : public SqlDialect
@@ -59,6 +62,7 @@ public:
     QStringList addUnique(const Schema::Unique& unique) const override;
     QStringList refreshColumnRules(const Schema::Table&, int) const override { return {}; }
 
+    QString storedOrder() const override;
     QString tableExistsQuery() const override;
     QString userTablesQuery() const override;
     QString indexNamesQuery() const override;

@@ -70,8 +70,8 @@ QString SqliteDialect::tableBody(const Schema::Table& table, int version, const 
         parts << columnDefinition(c);
         identityKey = identityKey || c.type == Schema::Type::Identity;
     }
-    if (!table.primaryKey.isEmpty() && !identityKey)
-        parts << QStringLiteral("primary key (%1)").arg(table.primaryKey.join(QLatin1Char(',')));
+    if (const QStringList key = table.primaryKeyAt(version); !key.isEmpty() && !identityKey)
+        parts << QStringLiteral("primary key (%1)").arg(key.join(QLatin1Char(',')));
     return QStringLiteral("create table %1 (\n  %2\n)").arg(name, parts.join(QStringLiteral(",\n  ")));
 }
 
@@ -132,6 +132,9 @@ QStringList SqliteDialect::refreshColumnRules(const Schema::Table& table, int ve
 
 QStringList SqliteDialect::addColumn(const Schema::Table& table, const Schema::Column& column, int version) const
 {
+    // An identity key cannot be added in place: the table is rebuilt and its rows numbered in stored order.
+    if (column.type == Schema::Type::Identity)
+        return rebuild(table, version, column.name);
     // The table's column rules are made again once the whole change is done (refreshColumnRules).
     return dropColumnRules(table) +
            QStringList{QStringLiteral("alter table %1 add column %2").arg(table.name, columnDefinition(column))};
@@ -146,6 +149,11 @@ QStringList SqliteDialect::dropColumn(const Schema::Table& table, const QString&
 QStringList SqliteDialect::alterColumn(const Schema::Table& table, const Schema::Column&, int version) const
 {
     // SQLite cannot change a column: the table is rebuilt in its shape at `version` and its data copied.
+    return rebuild(table, version, {});
+}
+
+QStringList SqliteDialect::rebuild(const Schema::Table& table, int version, const QString& newColumn) const
+{
     // Everything that names the table (relation triggers, indexes) is dropped first and made again.
     QStringList sql;
     QList<const Schema::ForeignKey*> related;
@@ -160,9 +168,10 @@ QStringList SqliteDialect::alterColumn(const Schema::Table& table, const Schema:
     const QString temporary = QStringLiteral("vm_rebuild_") + table.name;
     QStringList names;
     for (const Schema::Column& c : table.columnsAt(version))
-        names << c.name;
+        if (c.name != newColumn)
+            names << c.name;
     sql << tableBody(table, version, temporary)
-        << QStringLiteral("insert into %1 (%2) select %2 from %3")
+        << QStringLiteral("insert into %1 (%2) select %2 from %3 order by rowid")
                .arg(temporary, names.join(QLatin1Char(',')), table.name)
         << QStringLiteral("drop table %1").arg(table.name)
         << QStringLiteral("alter table %1 rename to %2").arg(temporary, table.name);
@@ -216,6 +225,11 @@ QStringList SqliteDialect::addUnique(const Schema::Unique& unique) const
 {
     return {QStringLiteral("create unique index if not exists %1 on %2 (%3)")
                 .arg(unique.name, unique.table, unique.columns.join(QLatin1Char(',')))};
+}
+
+QString SqliteDialect::storedOrder() const
+{
+    return QStringLiteral("rowid");
 }
 
 QString SqliteDialect::tableExistsQuery() const

@@ -1,6 +1,7 @@
+#include "app/Passwords.h"
 #include "data/DataUpgrade.h"
 #include "data/Database.h"
-#include "data/SchemaBuilder.h"
+#include "data/Money.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -55,25 +56,69 @@ QStringList shape(Database& db)
     return columns;
 }
 
-// A database as the oldest program left it: version in Param, no IČZ of the facility on staff,
-// the referring doctor in Zadanky.ICZ, procedure codes without leading zeros.
-void makeLegacyDatabase(Database& db)
+// Loads a hand-written database of an older data version (tests/data/fixtures) for the test engine.
+// Statements end with ";" at the end of a line; lines starting with "--" are comments.
+void loadFixture(Database& db, const char* version)
 {
-    ASSERT_TRUE(SchemaBuilder::create(db, Schema::kOldestVersion, false).ok());
-    exec(db, QStringLiteral("drop table VerDat"));
-    exec(db, db.engine() == Engine::SQLite ? QStringLiteral("drop index SmlZariz")
-                                           : QStringLiteral("alter table Param drop constraint SmlZariz"));
-    exec(db, QStringLiteral("alter table Param add VerDat integer"));
-    exec(db, QStringLiteral("insert into Param (SmlZariz, Nazev, Heslo, PocetPrac, VerDat) "
-                            "values ('12345678', 'Rehabilitace', 'tajne', 1.5, 2)"));
-    exec(db, QStringLiteral("insert into Pracov (Kod, Prijmeni, UzP, TypF, Heslo) values ('01', 'NOVÁ', 'A', '2', 'x')"));
-    exec(db, QStringLiteral("insert into Lekari (ICZ, Prijmeni) values ('87654321', 'LÉKAŘ')"));
-    exec(db, QStringLiteral("insert into Pacienti (RC, Prijmeni, Telefon) values ('8501010005', 'PACIENT', '123')"));
-    exec(db, QStringLiteral("insert into Zadanky (PKPacienta, ICZ, KodZP) values (1, '87654321', '111')"));
-    exec(db, QStringLiteral("insert into Vykony (PKPacienta, PKZadanky, Vykon, KodZP, Pocet) values (1, 1, '2121', '111', 1)"));
-    exec(db, QStringLiteral("insert into VykUziv (Vykon, Minuty) values ('21', 30)"));
-    exec(db, QStringLiteral("insert into VykOpr (IDVykonu, ICZ) values (1, '87654321')"));
-    exec(db, QStringLiteral("insert into DavkyZP (Davka) values ('250101')"));
+    const QString name = QStringLiteral("%1/version%2.%3.sql")
+                             .arg(QStringLiteral(VELMORA_UPGRADE_FIXTURES), QString::fromLatin1(version),
+                                  db.engine() == Engine::PostgreSQL ? QStringLiteral("postgresql")
+                                                                    : QStringLiteral("sqlite"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    QString statement;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1String("--")))
+            continue;
+        statement += line + QLatin1Char('\n');
+        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+            exec(db, statement.trimmed().chopped(1));
+            statement.clear();
+        }
+    }
+    ASSERT_TRUE(statement.trimmed().isEmpty()) << statement.toStdString();
+}
+
+QStringList column(Database& db, const QString& sql)
+{
+    QStringList values;
+    auto q = db.query(sql);
+    EXPECT_TRUE(q.ok()) << q.message().toStdString();
+    while (q && q->next())
+        values << q->value(0).toString().trimmed();
+    return values;
+}
+
+bool passwordIs(Database& db, const QString& sql, const QString& password)
+{
+    const QString stored = text(db, sql);
+    return Passwords::isHash(stored) && Passwords::verify(stored, password) == Passwords::Verdict::Right;
+}
+
+// What every upgraded database must show, whatever version it came from.
+void expectCurrentShape(Database& db)
+{
+    EXPECT_EQ(version(db), 18);
+    TestDatabase fresh;
+    EXPECT_EQ(shape(db), shape(fresh.db()));
+    // The facilities are numbered in the order they were stored, not by IČZ, and new ones follow.
+    EXPECT_EQ(column(db, QStringLiteral("select SmlZariz from Param order by IDParam")),
+              (QStringList{QStringLiteral("22222222"), QStringLiteral("11111111")}));
+    EXPECT_EQ(column(db, QStringLiteral("select IDParam from Param order by IDParam")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    exec(db, QStringLiteral("insert into Param (SmlZariz) values ('33333333')"));
+    EXPECT_EQ(text(db, QStringLiteral("select IDParam from Param where SmlZariz='33333333'")), QStringLiteral("3"));
+    EXPECT_FALSE(db.exec(QStringLiteral("insert into Param (SmlZariz) values ('22222222')")).ok());
+    // No password stays readable; an empty one still means "none".
+    EXPECT_TRUE(passwordIs(db, QStringLiteral("select Heslo from Param where SmlZariz='22222222'"),
+                           QStringLiteral("tajne")));
+    EXPECT_TRUE(passwordIs(db, QStringLiteral("select Heslo from Pracov where Kod='01'"), QStringLiteral("heslo1")));
+    EXPECT_EQ(text(db, QStringLiteral("select Heslo from Pracov where Kod='02'")), QString());
+    EXPECT_EQ(column(db, QStringLiteral("select FaVP from ZdrPoj order by KodZP")),
+              (QStringList{QStringLiteral("V"), QStringLiteral("V")}));
+    EXPECT_TRUE(db.exec(QStringLiteral("update Pacienti set Mail=:m"),
+                        {{QStringLiteral(":m"), QString(40, QLatin1Char('m'))}})
+                    .ok());
 }
 
 } // namespace
@@ -87,72 +132,137 @@ TEST(DataUpgrade, CurrentVersionRunsNothing)
     EXPECT_TRUE(u.messages.isEmpty());
 }
 
-TEST(DataUpgrade, OldestDatabaseReachesCurrentShapeWithItsData)
+TEST(DataUpgrade, Version2DatabaseReachesCurrentShapeWithItsData)
 {
     VELMORA_REQUIRE_ENGINE();
     TestDatabase legacy(0);
-    makeLegacyDatabase(legacy.db());
-    Upgrade u(legacy.db());
+    Database& db = legacy.db();
+    loadFixture(db, "2");
+    Upgrade u(db);
     ASSERT_TRUE(u.upgrade.upgrade()) << u.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(u.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
-    Database& db = legacy.db();
-    EXPECT_EQ(version(db), 18);
-
-    EXPECT_EQ(text(db, QStringLiteral("select LekarICZ from Zadanky")), QStringLiteral("87654321"));
-    EXPECT_EQ(text(db, QStringLiteral("select LekarICZ from VykOpr")), QStringLiteral("87654321"));
-    EXPECT_EQ(text(db, QStringLiteral("select ICZ from Pracov")), QStringLiteral("12345678"));
-    EXPECT_EQ(text(db, QStringLiteral("select ICZ from DavkyZP")), QStringLiteral("12345678"));
-    EXPECT_EQ(text(db, QStringLiteral("select Vykon from Vykony")), QStringLiteral("02121"));
-    EXPECT_EQ(text(db, QStringLiteral("select Vykon from VykUziv")), QStringLiteral("00021"));
-    EXPECT_EQ(text(db, QStringLiteral("select Doklad from Vykony")), QStringLiteral("0000000"));
-    EXPECT_EQ(text(db, QStringLiteral("select TypPoj from Pacienti")), QStringLiteral("1"));
-    EXPECT_EQ(text(db, QStringLiteral("select TypF from Pracov")), QStringLiteral("0"));
-    EXPECT_EQ(text(db, QStringLiteral("select TypKarty from Param")), QStringLiteral("1"));
-    EXPECT_EQ(text(db, QStringLiteral("select Heslo from Param")), QStringLiteral("tajne"));
-    EXPECT_EQ(text(db, QStringLiteral("select Telefon from Pacienti")), QStringLiteral("123"));
-    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from TypPoj"))->toInt(), 5);
-    EXPECT_EQ(text(db, QStringLiteral("select KcMaxRok from ZdrPoj")), QString());
-
-    // Same columns as a database made new, and the relations added on the way hold.
-    TestDatabase fresh;
-    EXPECT_EQ(shape(db), shape(fresh.db()));
+    expectCurrentShape(db);
+    // The relations added on the way hold.
     EXPECT_FALSE(db.exec(QStringLiteral("insert into Zadanky (PKPacienta, LekarICZ) values (1, '00000000')")).ok());
     EXPECT_EQ(db.lastErrorKind(), SqlErrorKind::ForeignKey);
-    EXPECT_FALSE(db.exec(QStringLiteral("insert into Param (SmlZariz) values ('12345678')")).ok());
-    // Widened columns take what the new shape allows.
-    EXPECT_TRUE(db.exec(QStringLiteral("update Pacienti set Mail=:m"),
-                        {{QStringLiteral(":m"), QString(40, QLatin1Char('m'))}})
-                    .ok());
-    EXPECT_TRUE(db.exec(QStringLiteral("update Pracov set Heslo=:h"),
-                        {{QStringLiteral(":h"), QString(100, QLatin1Char('h'))}})
-                    .ok());
+
+    // The old referral column named the referring doctor; staff, batches and invoices get the IČZ of the
+    // facility stored first.
+    EXPECT_EQ(text(db, QStringLiteral("select LekarICZ from Zadanky")), QStringLiteral("87654321"));
+    EXPECT_EQ(text(db, QStringLiteral("select LekarICZ from VykOpr")), QStringLiteral("87654321"));
+    EXPECT_EQ(column(db, QStringLiteral("select ICZ from Pracov order by Kod")),
+              (QStringList{QStringLiteral("22222222"), QStringLiteral("22222222")}));
+    EXPECT_EQ(text(db, QStringLiteral("select ICZ from DavkyZP")), QStringLiteral("22222222"));
+    EXPECT_EQ(text(db, QStringLiteral("select ICZ from Faktury")), QStringLiteral("22222222"));
+    EXPECT_EQ(Money::fromVariant(*db.scalar(QStringLiteral("select Celkem from Faktury")))->toString(),
+              QStringLiteral("105.00"));
+    // Codes get their leading zeros; an empty statistics group becomes blanks.
+    EXPECT_EQ(column(db, QStringLiteral("select Vykon from Vykony order by IDVykonu")),
+              (QStringList{QStringLiteral("02121"), QStringLiteral("21111")}));
+    EXPECT_EQ(column(db, QStringLiteral("select Vykon from VykUziv order by Vykon")),
+              (QStringList{QStringLiteral("00021"), QStringLiteral("21111")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from VykUziv where Vykaz is null"))->toInt(), 0);
+    EXPECT_EQ(text(db, QStringLiteral("select Doklad from Vykony where IDVykonu=1")), QStringLiteral("0000000"));
+    // Insurance type, card layouts, duplex and invoice kinds get their starting values.
+    EXPECT_EQ(text(db, QStringLiteral("select TypPoj from Pacienti")), QStringLiteral("1"));
+    EXPECT_EQ(text(db, QStringLiteral("select TypPoj from DavkyZP")), QStringLiteral("1"));
+    EXPECT_EQ(text(db, QStringLiteral("select TypPoj from VykOpr")), QStringLiteral("1"));
+    EXPECT_EQ(column(db, QStringLiteral("select TypF from Pracov order by Kod")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(column(db, QStringLiteral("select TypKarty || PDuplex || FaVP from Param order by IDParam")),
+              (QStringList{QStringLiteral("10V"), QStringLiteral("10V"), QString()}));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from TypPoj"))->toInt(), 5);
+    EXPECT_EQ(text(db, QStringLiteral("select SHB_ICZ from UlozPar1")), QStringLiteral("00000000"));
+    EXPECT_EQ(text(db, QStringLiteral("select SHB_ICZ from UlozPar2")), QStringLiteral("00000000"));
+    // The yearly limit starts unset for the year the limits began.
+    EXPECT_EQ(column(db, QStringLiteral("select KcMaxRc from ZdrPoj order by KodZP")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(column(db, QStringLiteral("select KcMaxRok from ZdrPoj order by KodZP")),
+              (QStringList{QStringLiteral("2019"), QStringLiteral("2019")}));
+    // Rows of tables that only gained columns keep their values.
+    EXPECT_EQ(text(db, QStringLiteral("select RCPac from Vyber")), QStringLiteral("8501010005"));
+    EXPECT_EQ(text(db, QStringLiteral("select KPrDny from Vyber")), QStringLiteral("21"));
+    EXPECT_EQ(text(db, QStringLiteral("select Telefon from Pacienti")), QStringLiteral("602 111 222"));
+    EXPECT_EQ(Money::fromVariant(*db.scalar(QStringLiteral("select PocetPrac from Param where IDParam=1")))->halere(),
+              150);
 }
 
-TEST(DataUpgrade, StepFailingHalfWayLeavesNoTrace)
+TEST(DataUpgrade, Version17DatabaseTakesOneStep)
 {
     VELMORA_REQUIRE_ENGINE();
-    TestDatabase t(6);
-    Database& db = t.db();
-    // A stray table makes the step to 7 fail after it has already added columns.
-    exec(db, QStringLiteral("create table TypPoj (KodTP char(1))"));
+    TestDatabase legacy(0);
+    Database& db = legacy.db();
+    loadFixture(db, "17");
     Upgrade u(db);
-    EXPECT_FALSE(u.upgrade.upgrade());
-    EXPECT_EQ(version(db), 6);
-    EXPECT_FALSE(db.columnExists(QStringLiteral("Pacienti"), QStringLiteral("TypPoj")));
-    EXPECT_FALSE(db.columnExists(QStringLiteral("DavkyZP"), QStringLiteral("TypPoj")));
-    EXPECT_EQ(u.messages.last(), QStringLiteral("Byl proveden UpGrade dat na verzi 6."));
+    ASSERT_TRUE(u.upgrade.upgrade()) << u.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(u.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
+    expectCurrentShape(db);
+    EXPECT_TRUE(passwordIs(db, QStringLiteral("select Heslo from Param where SmlZariz='11111111'"),
+                           QStringLiteral("sever")));
+    EXPECT_EQ(text(db, QStringLiteral("select Heslo from Pracov where Kod='03'")), QString());
+    // Values of earlier steps stay as the practice set them.
+    EXPECT_EQ(column(db, QStringLiteral("select KcMaxRok from ZdrPoj order by KodZP")),
+              (QStringList{QStringLiteral("2024"), QStringLiteral("2019")}));
 }
 
-TEST(DataUpgrade, OneStepFrom17)
+// A failed step reports itself and leaves the database at the last completed version with none of its
+// own changes; once the cause is gone, the next run goes on from there.
+TEST(DataUpgrade, FailedStepStopsAtLastVersionAndTheNextRunGoesOn)
 {
     VELMORA_REQUIRE_ENGINE();
-    TestDatabase t(17);
-    exec(t.db(), QStringLiteral("insert into Pracov (Kod, Heslo) values ('01', 'abc')"));
-    Upgrade u(t.db());
-    EXPECT_TRUE(u.upgrade.upgrade());
-    EXPECT_EQ(u.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
-    EXPECT_EQ(text(t.db(), QStringLiteral("select FaVP from ZdrPoj where KodZP='111'")), QStringLiteral("V"));
-    EXPECT_EQ(text(t.db(), QStringLiteral("select Heslo from Pracov")), QStringLiteral("abc"));
+    const bool pg = velmora::test::testEngine() == Engine::PostgreSQL;
+    struct Case
+    {
+        const char* fixture;
+        QStringList obstacle; // makes the step fail after it has changed something
+        QStringList removal;
+        int stopsAt;
+    };
+    const Case cases[] = {
+        // A stray table stops the step to 7 half-way, after it has added columns.
+        {"2", {QStringLiteral("create table TypPoj (KodTP char(1))")}, {QStringLiteral("drop table TypPoj")}, 6},
+        // The last step fails only when it writes its version, after every other statement has run.
+        {"17",
+         pg ? QStringList{QStringLiteral("create function vm_stop() returns trigger language plpgsql as "
+                                         "$$ begin raise exception 'zastaveno'; end $$"),
+                          QStringLiteral("create trigger vm_stop before update on VerDat for each row "
+                                         "execute function vm_stop()")}
+            : QStringList{QStringLiteral("create trigger vm_stop before update on VerDat "
+                                         "begin select raise(abort, 'zastaveno'); end")},
+         {QStringLiteral("drop trigger vm_stop") + (pg ? QStringLiteral(" on VerDat") : QString())},
+         17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TestDatabase legacy(0);
+        Database& db = legacy.db();
+        loadFixture(db, c.fixture);
+        for (const QString& sql : c.obstacle)
+            exec(db, sql);
+        Upgrade failed(db);
+        EXPECT_FALSE(failed.upgrade.upgrade());
+        ASSERT_EQ(failed.messages.size(), 2) << failed.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(failed.messages.first().startsWith(
+            QStringLiteral("UpGrade dat z verze %1 na verzi %2 se nezdařil: ").arg(c.stopsAt).arg(c.stopsAt + 1)))
+            << failed.messages.first().toStdString();
+        EXPECT_EQ(failed.messages.last(), QStringLiteral("Byl proveden UpGrade dat na verzi %1.").arg(c.stopsAt));
+        EXPECT_EQ(version(db), c.stopsAt);
+        if (c.stopsAt == 6) {
+            EXPECT_TRUE(db.columnExists(QStringLiteral("Zadanky"), QStringLiteral("LekarICZ")));
+            EXPECT_FALSE(db.columnExists(QStringLiteral("Pacienti"), QStringLiteral("TypPoj")));
+        } else {
+            EXPECT_FALSE(db.columnExists(QStringLiteral("ZdrPoj"), QStringLiteral("FaVP")));
+            EXPECT_FALSE(db.columnExists(QStringLiteral("Param"), QStringLiteral("IDParam")));
+            EXPECT_EQ(text(db, QStringLiteral("select Heslo from Pracov where Kod='01'")), QStringLiteral("heslo1"));
+        }
+
+        for (const QString& sql : c.removal)
+            exec(db, sql);
+        Upgrade again(db);
+        EXPECT_TRUE(again.upgrade.upgrade()) << again.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(again.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
+        expectCurrentShape(db);
+    }
 }
 
 TEST(DataUpgrade, RefusedVersionsStayUntouched)
