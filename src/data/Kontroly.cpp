@@ -73,6 +73,18 @@ void CheckIco(const QString& text, bool showMessages, bool& faulty, const Messag
         reportFault(showMessages, faulty, messages, QStringLiteral("Chybné IČO"));
 }
 
+namespace {
+
+// Until 1985 a birth number whose first nine digits leave the remainder 10 was given the check digit 0.
+// Ten-digit numbers began in 1954, so the years 54 to 85 are those births.
+bool oldCheckDigitZero(const QString& rc, qint64 value)
+{
+    const int year = QStringView(rc).left(2).toInt();
+    return value % 10 == 0 && (value / 10) % 11 == 10 && year >= 54 && year <= 85;
+}
+
+} // namespace
+
 void CheckRc(const QString& text, bool showMessages, bool& faulty, const MessageFn& messages)
 {
     const QString rc = RemoveSpaces(text);
@@ -85,7 +97,7 @@ void CheckRc(const QString& text, bool showMessages, bool& faulty, const Message
     }
     // Nine digits were issued only to people born before 1954.
     const qsizetype length = rc.size();
-    const bool isFaulty = (length == 10 && *value % 11 != 0) ||
+    const bool isFaulty = (length == 10 && *value % 11 != 0 && !oldCheckDigitZero(rc, *value)) ||
                           (length == 9 && QStringView(rc).left(2).toInt() > 53) ||
                           (length >= 5 && length <= 8);
     if (isFaulty)

@@ -17,7 +17,8 @@ namespace velmora {
 // IČO: 8 digits, the last a weighted mod-11 check digit. Values below 1000 are not checked.
 void CheckIco(const QString& text, bool showMessages, bool& faulty, const MessageFn& messages);
 
-// RČ (birth number), blanks ignored: 10 digits divisible by 11, or 9 digits for years up to 53.
+// RČ (birth number), blanks ignored: 10 digits divisible by 11 (or, for births up to 1985, first nine
+// digits leaving remainder 10 and the check digit 0), or 9 digits for years up to 53.
 void CheckRc(const QString& text, bool showMessages, bool& faulty, const MessageFn& messages);
 
 // DIČ: only "CZ…" is checked, the rest as an IČO or an RČ by its length. "Chybné DIČ" always shows;

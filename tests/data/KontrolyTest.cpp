@@ -82,6 +82,13 @@ const CheckCase checkCases[] = {
     {"RcElevenDigitsPass", CheckRc, "12345678901", Outcome::Valid, nullptr, false},
     {"RcOnlyBlanksUnchecked", CheckRc, "   ", Outcome::Untouched, nullptr, false},
     {"RcWithSlash", CheckRc, "800101/1227", Outcome::Untouched, "Toto není tvar RČ", true},
+    // Before 1986 a remainder of 10 in the first nine digits gave the check digit 0.
+    {"RcBefore1986CheckDigitZero", CheckRc, "8501010090", Outcome::Valid, nullptr, false},
+    {"RcFirstTenDigitYearCheckDigitZero", CheckRc, "5401010000", Outcome::Valid, nullptr, false},
+    {"RcWomanBefore1986CheckDigitZero", CheckRc, "8552310020", Outcome::Valid, nullptr, false},
+    {"RcBefore1986RemainderTenOtherDigit", CheckRc, "8501010091", Outcome::Faulty, "Chybné RČ", false},
+    {"Rc1986CheckDigitZeroFaulty", CheckRc, "8601010100", Outcome::Faulty, "Chybné RČ", false},
+    {"Rc2000sCheckDigitZeroFaulty", CheckRc, "0001010010", Outcome::Faulty, "Chybné RČ", false},
 
     {"PrefixValid", CheckAccountPrefix, "19", Outcome::Valid, nullptr, false},
     {"PrefixValidFullWidth", CheckAccountPrefix, "000019", Outcome::Valid, nullptr, false},
@@ -146,6 +153,7 @@ TEST(CheckDic, ChecksTheRestAfterCzAndAlwaysReportsFaults)
         // Nine characters and more go to the birth-number check.
         {"CZ8001011227", false, {}},
         {"CZ8001011228", true, {u8("Chybné DIČ")}},
+        {"CZ8501010090", false, {}},
         {"CZ12A45", true, {u8("Toto není tvar IČO"), u8("Chybné DIČ")}},
         {"CZ800101/1227", false, {u8("Toto není tvar RČ")}},
     };
