@@ -570,7 +570,8 @@ Status backup(Database& db, const QString& file, const QDate& today)
         return Status::failure(QStringLiteral("Databáze není připojena."));
     if (Status s = writeBackupFile(db.params(), file); !s)
         return s;
-    auto stored = db.exec(QStringLiteral("update Param set Archiv=:day where IDParam=(select min(IDParam) from Param)"),
+    auto stored = db.exec(QStringLiteral("update Param set Archiv=:day where %1=(select min(%1) from Param)")
+                              .arg(DataUpgrade::facilityOrder(db)),
                           {{QStringLiteral(":day"), today}});
     if (!stored)
         return Status::failure(QStringLiteral("Záloha je uložena v %1, ale datum archivace nelze zapsat.\n%2")

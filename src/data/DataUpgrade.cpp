@@ -44,6 +44,7 @@ public:
     Result<QVariant> scalar(const QString& sql) { return m_db.scalar(sql); }
     Result<QSqlQuery> query(const QString& sql) { return m_db.query(sql); }
     const SqlDialect& dialect() const { return m_db.dialect(); }
+    QString facilityOrder() const { return DataUpgrade::facilityOrder(m_db); }
 
 private:
     Database& m_db;
@@ -60,7 +61,7 @@ Status step2to3(StepContext& c)
 {
     // The old referral column ICZ held the referring doctor; staff, batches and invoices get the
     // facility's IČZ.
-    auto facility = c.scalar(QStringLiteral("select SmlZariz from Param order by ") + c.dialect().storedOrder());
+    auto facility = c.scalar(QStringLiteral("select SmlZariz from Param order by ") + c.facilityOrder());
     if (!facility)
         return facility.status();
     const SqlParams icz{{QStringLiteral(":icz"), facility->toString()}};
@@ -247,11 +248,16 @@ DataUpgrade::DataUpgrade(Database& db, MessageFn messages, std::function<void(bo
 {
 }
 
+QString DataUpgrade::facilityOrder(Database& db)
+{
+    return db.columnExists(QStringLiteral("Param"), QStringLiteral("IDParam")) ? QStringLiteral("IDParam")
+                                                                              : db.dialect().storedOrder();
+}
+
 Result<int> DataUpgrade::storedVersion()
 {
     if (!m_db.tableExists(QStringLiteral("VerDat")) && m_db.columnExists(QStringLiteral("Param"), QStringLiteral("VerDat"))) {
-        auto version =
-            m_db.scalar(QStringLiteral("select VerDat from Param order by ") + m_db.dialect().storedOrder());
+        auto version = m_db.scalar(QStringLiteral("select VerDat from Param order by ") + facilityOrder(m_db));
         if (!version)
             return version.status();
         return version->toInt();

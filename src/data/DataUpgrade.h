@@ -3,6 +3,8 @@
 #include "data/Messages.h"
 #include "data/Result.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace velmora {
@@ -24,6 +26,10 @@ public:
     Result<int> storedVersion();
     // Runs the steps; true exactly when the database ends at the current version.
     bool upgrade();
+
+    // What orders the facilities (the first Param row is the practice itself): IDParam, or the stored
+    // order in a database of a version before the key was added.
+    static QString facilityOrder(Database& db);
 
 private:
     Database& m_db;
