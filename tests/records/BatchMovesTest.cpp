@@ -69,24 +69,32 @@ TEST_F(BatchMovesTest, ButtonsByStateAndRight)
 
 TEST_F(BatchMovesTest, BothMovesWriteTheJournalAndChangeTheState)
 {
+    const QString kCorrective = QStringLiteral("Převod do opravné dávky !");
+    const QString kCorrectiveDone = QStringLiteral("Výkon bude zařazen do příští opravné dávky.");
+    const QString kRegular = QStringLiteral("Převod do běžné dávky !");
+    const QString kRegularDone = QStringLiteral("Výkon bude zařazen do příští běžné dávky.");
     struct Case
     {
         BatchMoves::Kind kind;
         const char* kdo;
+        int porD;
         int porDAfter;
         QString caption;
         QString closing;
     } cases[] = {
-        {BatchMoves::Kind::Corrective, "O02", 1, QStringLiteral("Převod do opravné dávky !"),
-         QStringLiteral("Výkon bude zařazen do příští opravné dávky.")},
-        {BatchMoves::Kind::Regular, "B02", 0, QStringLiteral("Převod do běžné dávky !"),
-         QStringLiteral("Výkon bude zařazen do příští běžné dávky.")},
+        {BatchMoves::Kind::Corrective, "O02", 1, 1, kCorrective, kCorrectiveDone},
+        // A procedure billed several times keeps its count for the corrective batch.
+        {BatchMoves::Kind::Corrective, "O02", 3, 3, kCorrective, kCorrectiveDone},
+        {BatchMoves::Kind::Regular, "B02", 1, 0, kRegular, kRegularDone},
+        {BatchMoves::Kind::Regular, "B02", 3, 0, kRegular, kRegularDone},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kdo << " PorD " << c.porD);
         ASSERT_TRUE(db().exec(QStringLiteral("delete from VykOpr")).ok());
-        ASSERT_TRUE(
-            db().exec(QStringLiteral("update Vykony set Davka='202602', PKDavky=7, Doklad='0000012', PorD=1"))
-                .ok());
+        ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set Davka='202602', PKDavky=7, Doklad='0000012', "
+                                             "PorD=:pord"),
+                              {{QStringLiteral(":pord"), c.porD}})
+                        .ok());
         asked.clear();
         told.clear();
         auto m = move(c.kind, billed);
@@ -125,7 +133,7 @@ TEST_F(BatchMovesTest, BothMovesWriteTheJournalAndChangeTheState)
                                        100,
                                        QStringLiteral("01"),
                                        7,
-                                       1,
+                                       c.porD,
                                        QStringLiteral("202602"),
                                        QStringLiteral("0000012"),
                                        QString::fromLatin1(c.kdo)};

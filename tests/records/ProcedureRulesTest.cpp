@@ -136,6 +136,26 @@ TEST_F(ProcedureRulesTest, TwicePerWeekCountsBothWindowsTouchingTheDate)
               1);
 }
 
+TEST_F(ProcedureRulesTest, SecondPeriodCountsOnItsOwnAndWithTheFirst)
+{
+    // 21115: once a day and twice a week.
+    addProcedure(adultReferral, QStringLiteral("21115"), QDate(2026, 3, 2));
+    addProcedure(adultReferral, QStringLiteral("21115"), QDate(2026, 3, 4));
+    struct Case
+    {
+        int day;
+        int chyba;
+    } cases[] = {{9, 0}, {6, 2}, {8, 2}, {11, 0}, {4, 3}, {2, 3}};
+    for (const Case& c : cases) {
+        ProcedureEntry e = newEntry(adultReferral, QStringLiteral("21115"), QDate(2026, 3, c.day));
+        EXPECT_EQ(ProcedureRules::kontrObdVyk(db(), e).valueOr(-1), c.chyba) << "day " << c.day;
+        if (c.chyba != 0) // a refused save stores nothing, so the cases stay independent
+            EXPECT_EQ(saveVerdict(e).message, ProcedureRules::frequencyMessage(c.chyba)) << "day " << c.day;
+    }
+    EXPECT_EQ(ProcedureRules::frequencyMessage(2), QStringLiteral(" Příliš mnoho aplikací výkonu v 2. období"));
+    EXPECT_EQ(ProcedureRules::frequencyMessage(3), QStringLiteral(" Příliš mnoho aplikací výkonu v období"));
+}
+
 TEST_F(ProcedureRulesTest, EditingCountsTheStoredRowOnce)
 {
     const int daily = addProcedure(adultReferral, QStringLiteral("21111"), QDate(2026, 3, 10));
@@ -175,6 +195,16 @@ TEST_F(ProcedureRulesTest, AgeRulesOfThe0955Codes)
         {QDate(2006, 1, 10), "09555", QStringLiteral(" Pro věk20roků nelze tento výkon použít")},
         {QDate(2006, 1, 10), "09556", QStringLiteral(" Pro věk20roků nelze tento výkon použít")},
         {QDate(2006, 1, 10), "09557", QStringLiteral(" Pro věk20roků nelze tento výkon použít")},
+        // Each band ends on the day before the birthday that opens the next (procedures on 2.3.2026).
+        {QDate(2024, 3, 2), "09556", QStringLiteral(" Pro věk2roků je vyhrazen jen výkon 09555")},
+        {QDate(2020, 3, 3), "09555", {}},
+        {QDate(2020, 3, 2), "09555", QStringLiteral(" Pro věk6roků je vyhrazen jen výkon 09556")},
+        {QDate(2020, 3, 2), "09556", {}},
+        {QDate(2014, 3, 3), "09556", {}},
+        {QDate(2014, 3, 2), "09556", QStringLiteral(" Pro věk12roků je vyhrazen jen výkon 09557")},
+        {QDate(2014, 3, 2), "09557", {}},
+        {QDate(2008, 3, 3), "09557", {}},
+        {QDate(2008, 3, 2), "09557", QStringLiteral(" Pro věk18roků nelze tento výkon použít")},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -210,6 +240,7 @@ TEST_F(ProcedureRulesTest, LtvExerciseBeside21215)
 {
     addProcedure(adultReferral, QStringLiteral("21215"), QDate(2026, 3, 10));
     addProcedure(adultReferral, QStringLiteral("21221"), QDate(2026, 3, 11));
+    addProcedure(adultReferral, QStringLiteral("21219"), QDate(2026, 3, 10));
     const QString kLtv = QStringLiteral(" Další výkony LTV nelze v jeden den kombinovat s výkonem 21215");
     struct Case
     {
@@ -223,6 +254,8 @@ TEST_F(ProcedureRulesTest, LtvExerciseBeside21215)
         {"21215", 11, 1, 4},                      // 21215 beside another LTV
         {"21215", 12, 2, 4},                      // 21215 with a count of 2
         {"21215", 12, 1, 0}, {"21111", 10, 1, 0}, // not in the group
+        {"21219", 10, 1, 1},                      // its own daily limit is breached: that is the message
+        {"21219", 11, 1, 0},                      // once that day, and no 21215
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProcedureRules::kontrObdVyk(db(), newEntry(adultReferral, QString::fromLatin1(c.code),

@@ -13,8 +13,9 @@ namespace velmora::records::test {
 // the private payer 900, one
 // doctor, one diagnosis, staff 01 and 02, and the procedures in use with their limits:
 //   21111  once a day            21113  twice a week         21001  no limits
+//   21115  once a day and twice a week (two periods)
 //   09555/09556/09557  age codes 21211/21213/21215/21217, 21221  exercise group LTV
-//   99999  private
+//   21219  exercise group LTV, once a day                      99999  private
 class Practice : public ::testing::Test
 {
 protected:

@@ -219,6 +219,37 @@ TEST_F(ReferralRulesTest, FieldRules)
     EXPECT_TRUE(c.dialog);
 }
 
+TEST_F(ReferralRulesTest, BothDoctorFieldsWarnOfARemovedDoctor)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("insert into Lekari (ICZ, Prijmeni, Platnost) values ('87654321', "
+                                         "'VYŘAZENÝ', 1)"))
+                    .ok());
+    const QString kRemoved = QStringLiteral("IČZ lékaře bylo již označeno jako vyřazené z evidence !");
+    using Leave = Result<Check> (*)(Database&, const QString&, const MessageFn&);
+    struct Case
+    {
+        const char* field;
+        Leave leave;
+        const char* icz;
+        QString focus; // empty: passes
+        QStringList warnings;
+    } cases[] = {
+        {"EdLekar", ReferralRules::leaveLekar, "87654321", {}, {kRemoved}},
+        {"EdLekar", ReferralRules::leaveLekar, "12345678", {}, {}},
+        {"EdLekar", ReferralRules::leaveLekar, "1", QStringLiteral("EdLekar"), {}},
+        {"EdGarant", ReferralRules::leaveGarant, "87654321", {}, {kRemoved}},
+        {"EdGarant", ReferralRules::leaveGarant, "12345678", {}, {}},
+        {"EdGarant", ReferralRules::leaveGarant, "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        told.clear();
+        auto checked = c.leave(db(), QString::fromLatin1(c.icz), tell());
+        ASSERT_TRUE(checked.ok()) << c.field << " " << c.icz;
+        EXPECT_EQ(checked->focus, c.focus) << c.field << " " << c.icz;
+        EXPECT_EQ(told, c.warnings) << c.field << " " << c.icz;
+    }
+}
+
 TEST_F(ReferralRulesTest, WhatMayChangeOnAProcedure)
 {
     Procedure billed;
