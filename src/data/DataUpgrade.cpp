@@ -235,6 +235,31 @@ Status step17to18(StepContext& c)
 
 #undef TRY
 
+// A database of the oldest shape keeps its version in Param.VerDat; all of it moves or nothing does.
+Status moveVersionIntoItsTable(Database& db)
+{
+    const Schema::Table* param = Schema::table(QStringLiteral("Param"));
+    const SqlDialect& sql = db.dialect();
+    Transaction tx(db);
+    if (!tx.status())
+        return tx.status();
+    if (Status s = db.execAll(sql.createTable(*Schema::table(QStringLiteral("VerDat")), Schema::kOldestVersion)); !s)
+        return s;
+    if (auto r = db.exec(QStringLiteral("insert into VerDat (VerDat) values (:v)"),
+                         {{QStringLiteral(":v"), Schema::kOldestVersion}});
+        !r)
+        return r.status();
+    if (Status s = db.execAll(sql.dropColumn(*param, QStringLiteral("VerDat"), Schema::kOldestVersion)); !s)
+        return s;
+    if (Status s = db.execAll(sql.refreshColumnRules(*param, Schema::kOldestVersion)); !s)
+        return s;
+    for (const Schema::Unique& unique : Schema::uniques())
+        if (unique.name == QLatin1String("SmlZariz"))
+            if (Status s = db.execAll(sql.addUnique(unique)); !s)
+                return s;
+    return tx.commit();
+}
+
 // Step i takes the database from version i + 2 to i + 3.
 constexpr StepFn kSteps[] = {step2to3,   step3to4,   step4to5,   step5to6,   step6to7,   step7to8,
                              step8to9,   step9to10,  step10to11, step11to12, step12to13, step13to14,
@@ -282,26 +307,9 @@ Result<int> DataUpgrade::dataVersion()
                 .arg(m_db.params().database));
 
     // The oldest databases kept their version in Param; it moves into its own table.
-    const Schema::Table* param = Schema::table(QStringLiteral("Param"));
-    const SqlDialect& sql = m_db.dialect();
-    Transaction tx(m_db);
-    Schema::Table verDat = *Schema::table(QStringLiteral("VerDat"));
-    if (Status s = m_db.execAll(sql.createTable(verDat, Schema::kOldestVersion)); !s)
-        return s;
-    if (auto r = m_db.exec(QStringLiteral("insert into VerDat (VerDat) values (:v)"),
-                           {{QStringLiteral(":v"), Schema::kOldestVersion}});
-        !r)
-        return r.status();
-    if (Status s = m_db.execAll(sql.dropColumn(*param, QStringLiteral("VerDat"), Schema::kOldestVersion)); !s)
-        return s;
-    if (Status s = m_db.execAll(sql.refreshColumnRules(*param, Schema::kOldestVersion)); !s)
-        return s;
-    for (const Schema::Unique& unique : Schema::uniques())
-        if (unique.name == QLatin1String("SmlZariz"))
-            if (Status s = m_db.execAll(sql.addUnique(unique)); !s)
-                return s;
-    if (Status s = tx.commit(); !s)
-        return s;
+    if (Status s = moveVersionIntoItsTable(m_db); !s)
+        return Result<int>::failure(
+            QStringLiteral("Převod verze dat z tabulky Param do tabulky VerDat se nezdařil: %1").arg(s.message()));
     return dataVersion();
 }
 

@@ -265,6 +265,29 @@ TEST(DataUpgrade, FailedStepStopsAtLastVersionAndTheNextRunGoesOn)
     }
 }
 
+TEST(DataUpgrade, FailedMoveOfTheOldestVersionLeavesItInParam)
+{
+    VELMORA_REQUIRE_ENGINE();
+    TestDatabase legacy(0);
+    Database& db = legacy.db();
+    loadFixture(db, "2");
+    // Two facilities with one IČZ cannot get the unique constraint.
+    exec(db, QStringLiteral("insert into Param (Nazev, SmlZariz, VerDat) values ('Omylem', '11111111', 2)"));
+    Upgrade failed(db);
+    EXPECT_FALSE(failed.upgrade.upgrade());
+    ASSERT_EQ(failed.messages.size(), 1);
+    EXPECT_TRUE(failed.messages.first().startsWith(
+        QStringLiteral("Převod verze dat z tabulky Param do tabulky VerDat se nezdařil: ")))
+        << failed.messages.first().toStdString();
+    EXPECT_FALSE(db.tableExists(QStringLiteral("VerDat")));
+    EXPECT_TRUE(db.columnExists(QStringLiteral("Param"), QStringLiteral("VerDat")));
+
+    exec(db, QStringLiteral("delete from Param where Nazev='Omylem'"));
+    Upgrade again(db);
+    EXPECT_TRUE(again.upgrade.upgrade()) << again.messages.join(QLatin1Char('\n')).toStdString();
+    expectCurrentShape(db);
+}
+
 TEST(DataUpgrade, RefusedVersionsStayUntouched)
 {
     VELMORA_REQUIRE_ENGINE();
