@@ -225,11 +225,9 @@ Status copySqlite(const QString& source, const QString& target, const Control& c
     constexpr int kPagesPerStep = 1024;
     const QDeadlineTimer deadline{std::chrono::seconds(kToolTimeoutSeconds)};
     bool interrupted = false;
-    while (true) {
+    while (!(interrupted = cancelled(control))) {
         rc = sqlite3_backup_step(copy, kPagesPerStep);
         if (rc == SQLITE_DONE || (rc != SQLITE_OK && !isBusy(rc)) || deadline.hasExpired())
-            break;
-        if ((interrupted = cancelled(control)))
             break;
         if (rc != SQLITE_OK)
             QThread::msleep(100);
@@ -476,7 +474,7 @@ Status dumpPostgres(const ConnectionParams& params, const QString& target, const
               << QStringLiteral("--lock-wait-timeout=%1s").arg(Database::kCommandTimeoutSeconds)
               << QStringLiteral("--dbname=") + params.database;
     if (Status s = runTool(QStringLiteral("pg_dump"), arguments, params.password, control); !s)
-        return Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila.\n%2").arg(params.database, s.message()));
+        return cancelled(control) ? s : Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila.\n%2").arg(params.database, s.message()));
     return {};
 }
 
@@ -769,6 +767,8 @@ Status backup(Database& db, const QString& file, const QDate& today, const Contr
     ScratchFile scratch;
     if (Status s = writeChecked(db.params(), file, scratch, control); !s)
         return s;
+    if (cancelled(control))
+        return stopped();
 
     // The day is recorded and the file moved into place together: either both happen or neither.
     auto refused = [&db](const Status& s) {
