@@ -277,34 +277,56 @@ Status checkSqliteBackup(const QString& file)
     return {};
 }
 
-// Leftovers of a restore in the data folder: "<database>_obnova_<tag>.db" with its journals and lock.
-void removeSqliteLeftovers(const ConnectionParams& own, const MessageFn& messages)
+// Scratch files in `dir` named by `pattern` (journals and lock aside) that no running operation holds:
+// what an operation killed half-way left behind. `what` names the operation in the message.
+void removeScratchFiles(const QDir& dir, const QString& pattern, const char* what, const MessageFn& messages)
 {
-    const QDir dir(own.dataDir);
-    const QRegularExpression pattern(QStringLiteral("^(%1_obnova_[A-Za-z0-9]{6,16}\\.db)(-wal|-shm|-journal|\\.lock)?$")
-                                         .arg(QRegularExpression::escape(own.database)));
-    QStringList copies;
+    const QRegularExpression scratch(QStringLiteral("^(%1)(-wal|-shm|-journal|\\.lock)?$").arg(pattern));
+    QStringList names;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const auto match = pattern.match(name);
-        if (match.hasMatch() && !copies.contains(match.captured(1)))
-            copies << match.captured(1);
+        const auto match = scratch.match(name);
+        if (match.hasMatch() && !names.contains(match.captured(1)))
+            names << match.captured(1);
     }
-    for (const QString& name : std::as_const(copies)) {
+    for (const QString& name : std::as_const(names)) {
         const QString path = dir.filePath(name);
         auto lock = scratchLock(path);
         if (!lock->tryLock(0))
-            continue; // a restore still running
+            continue; // still running
         const bool copy = QFileInfo::exists(path);
         QStringList kept;
         for (const QString& suffix : QStringList{QString()} + kSqliteCompanions)
             if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix))
                 kept << nativePath(path + suffix);
         if (!kept.isEmpty())
-            tell(messages, QStringLiteral("Zbytek nedokončené obnovy dat %1 nelze odstranit.").arg(kept.join(QStringLiteral(", "))),
+            tell(messages,
+                 QStringLiteral("Zbytek nedokončené %1 %2 nelze odstranit.")
+                     .arg(QString::fromUtf8(what), kept.join(QStringLiteral(", "))),
                  MessageKind::Warning);
         else if (copy)
-            tell(messages, QStringLiteral("Odstraněn zbytek nedokončené obnovy dat: %1.").arg(nativePath(path)));
+            tell(messages,
+                 QStringLiteral("Odstraněn zbytek nedokončené %1: %2.").arg(QString::fromUtf8(what), nativePath(path)));
     }
+}
+
+// A restore copies the backup to "<database>_obnova_<tag>.db" in the data folder (earlier versions of the
+// program used six letters and digits as the tag).
+void removeSqliteLeftovers(const ConnectionParams& own, const MessageFn& messages)
+{
+    removeScratchFiles(QDir(own.dataDir),
+                       QStringLiteral("%1_obnova_[A-Za-z0-9]{6,16}\\.db").arg(QRegularExpression::escape(own.database)),
+                       "obnovy dat", messages);
+}
+
+// A backup is written to "<file>.neuplna_<tag>" beside its target.
+QString backupScratchName(const QString& target)
+{
+    return target + QStringLiteral(".neuplna_%1");
+}
+
+void removeBackupLeftovers(const QString& folder, const MessageFn& messages)
+{
+    removeScratchFiles(QDir(folder), QStringLiteral(".+\\.neuplna_[0-9a-f]{10}"), "archivace dat", messages);
 }
 
 // A restored database must carry this program's data version, and not one newer than the program knows.
@@ -725,7 +747,8 @@ Status writeChecked(const ConnectionParams& params, const QString& file, Scratch
         return Status::failure(QStringLiteral("Složka %1 neexistuje.").arg(nativePath(info.absolutePath())));
     if (info.isDir())
         return Status::failure(QStringLiteral("%1 je složka, ne soubor.").arg(nativePath(file)));
-    if (Status s = scratch.reserve(info.absolutePath(), info.fileName() + QStringLiteral(".%1")); !s)
+    removeBackupLeftovers(info.absolutePath(), control.messages);
+    if (Status s = scratch.reserve(info.absolutePath(), backupScratchName(info.fileName())); !s)
         return s;
     if (params.engine == Engine::SQLite) {
         if (Status s = copySqlite(params.sqliteFile(), scratch.path(), control); !s)

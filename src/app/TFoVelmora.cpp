@@ -616,6 +616,8 @@ void TFoVelmora::backupDatabase()
         [this, today](const JobOutcome& outcome) {
             Prompts& prompts = Prompts::instance();
             m_archiving->hide();
+            for (const QString& note : outcome.notes)
+                prompts.message(this, MessageKind::Information, note);
             if (!outcome.status) {
                 prompts.message(this, m_cancelRequested ? MessageKind::Information : MessageKind::Error,
                                 m_cancelRequested ? QStringLiteral("Archivace dat NEbyla provedena!")

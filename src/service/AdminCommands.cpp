@@ -151,7 +151,7 @@ int AdminCommands::run(const QStringList& arguments, const QString& executableDi
                                  : QFileInfo(positional.first()).absoluteFilePath();
         if (!open())
             return 1;
-        if (Status s = Backup::backup(db, file); !s)
+        if (Status s = Backup::backup(db, file, QDate::currentDate(), {nullptr, print}); !s)
             return fail(QStringLiteral("Archivace dat NEbyla provedena!\n") + s.message());
         m_out << QStringLiteral("Archivace dat byla provedena.") << Qt::endl << QDir::toNativeSeparators(file) << Qt::endl;
         return 0;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -586,6 +587,35 @@ TEST_F(BackupTest, LeftoversOfAnInterruptedRestoreAreRemovedAtStartAndAtTheNextR
         for (const QString& database : std::as_const(kept))
             exec(server, QStringLiteral("drop database \"%1\"").arg(database));
     }
+}
+
+TEST_F(BackupTest, APartialFileOfAKilledBackupIsRemovedByTheNextBackupIntoItsFolder)
+{
+    const QString partial = archived(QStringLiteral("Velmora_250317_0845.bak.neuplna_0a1b2c3d4e"));
+    writeFile(partial, QByteArray(4096, 'p'));
+    {
+        // The lock of a process that has ended: this program's lock file with the number of a finished process.
+        QLockFile lock(partial + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.tryLock(0));
+        QList<QByteArray> lines = readFile(partial + QStringLiteral(".lock")).split('\n');
+        lock.unlock();
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        ASSERT_TRUE(ended.waitForStarted());
+        lines[0] = QByteArray::number(ended.processId());
+        ASSERT_TRUE(ended.waitForFinished());
+        writeFile(partial + QStringLiteral(".lock"), lines.join('\n'));
+    }
+    writeFile(archived(QStringLiteral("poznamky.neuplna_pro_lekare")), "data");
+
+    QStringList messages;
+    const Status done = Backup::backup(db(), archived(QStringLiteral("zaloha.bak")), QDate(2025, 3, 17),
+                                       {nullptr, [&](MessageKind, const QString& text) { messages << text; }});
+    ASSERT_TRUE(done.ok()) << done.message().toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Odstraněn zbytek nedokončené archivace dat: %1.")
+                                        .arg(QDir::toNativeSeparators(partial))});
+    EXPECT_EQ(QDir(archive()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("poznamky.neuplna_pro_lekare"), QStringLiteral("zaloha.bak")}));
 }
 
 TEST(FileSafety, ARefusedDatabaseFileIsNeverWritten)
