@@ -106,12 +106,12 @@ public:
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    // `name` holds "%1" where the unique part goes. The file is created empty and readable by its owner
-    // only: it will hold patients' data.
-    Status reserve(const QString& dir, const QString& name)
+    // The name is `prefix`, a unique tag and `suffix`. The file is created empty and readable by its
+    // owner only: it will hold patients' data.
+    Status reserve(const QString& dir, const QString& prefix, const QString& suffix = {})
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            const QString path = QDir(dir).filePath(name.arg(randomTag()));
+            const QString path = QDir(dir).filePath(prefix + randomTag() + suffix);
             auto lock = scratchLock(path);
             if (!lock->tryLock(0)) {
                 if (lock->error() == QLockFile::LockFailedError)
@@ -319,9 +319,9 @@ void removeSqliteLeftovers(const ConnectionParams& own, const MessageFn& message
 }
 
 // A backup is written to "<file>.neuplna_<tag>" beside its target.
-QString backupScratchName(const QString& target)
+QString backupScratchPrefix(const QString& target)
 {
-    return target + QStringLiteral(".neuplna_%1");
+    return target + QStringLiteral(".neuplna_");
 }
 
 void removeBackupLeftovers(const QString& folder, const MessageFn& messages)
@@ -350,7 +350,7 @@ Status restoreSqlite(const ConnectionParams& own, const QString& file, const Con
     removeSqliteLeftovers(own, control.messages);
 
     ScratchFile fresh;
-    if (Status s = fresh.reserve(own.dataDir, own.database + QStringLiteral("_obnova_%1.db")); !s)
+    if (Status s = fresh.reserve(own.dataDir, own.database + QStringLiteral("_obnova_"), QStringLiteral(".db")); !s)
         return s;
     if (Status s = copyFile(file, fresh.path(), control); !s)
         return s;
@@ -748,7 +748,7 @@ Status writeChecked(const ConnectionParams& params, const QString& file, Scratch
     if (info.isDir())
         return Status::failure(QStringLiteral("%1 je složka, ne soubor.").arg(nativePath(file)));
     removeBackupLeftovers(info.absolutePath(), control.messages);
-    if (Status s = scratch.reserve(info.absolutePath(), backupScratchName(info.fileName())); !s)
+    if (Status s = scratch.reserve(info.absolutePath(), backupScratchPrefix(info.fileName())); !s)
         return s;
     if (params.engine == Engine::SQLite) {
         if (Status s = copySqlite(params.sqliteFile(), scratch.path(), control); !s)
