@@ -372,6 +372,50 @@ TEST(BackupOwner, RestoredTemplateBelongsToTheOwnLogin)
     exec(server, QStringLiteral("drop role %1").arg(role));
 }
 
+TEST(BackupOwner, AnArchiveRunsWithTheOwnLoginsRightsOnly)
+{
+    if (testEngine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "logins exist only on PostgreSQL";
+    VELMORA_REQUIRE_ENGINE();
+    const QString role = QStringLiteral("vmown%1").arg(QCoreApplication::applicationPid());
+    const QString intruder = QStringLiteral("vmzly%1").arg(QCoreApplication::applicationPid());
+    Database server;
+    ASSERT_TRUE(server.open(TestDatabase::serverParams()).ok());
+    exec(server, QStringLiteral("create role %1 login").arg(role));
+    {
+        TestDatabase t;
+        ConnectionParams own = t.params();
+        own.user = role;
+        // A crafted backup: a table comment of the program's own backup, rewritten in place (same length)
+        // into statements that take back the restoring session's original rights.
+        const QString marker = QStringLiteral("VMPAD") + QString(80, QLatin1Char('x'));
+        exec(t.db(), QStringLiteral("comment on table Param is '%1'").arg(marker));
+        const QString file = QDir(t.programDir()).filePath(QStringLiteral("podvrh.bak"));
+        ASSERT_TRUE(Backup::writeBackupFile(t.params(), file).ok());
+        QByteArray archive = readFile(file);
+        const qsizetype end = archive.indexOf(marker.toLatin1()) + marker.size() + 2; // through "';"
+        const qsizetype start = archive.lastIndexOf("COMMENT ON TABLE", end);
+        ASSERT_GT(start, 0);
+        QByteArray payload = QStringLiteral("RESET ROLE; CREATE ROLE %1; --").arg(intruder).toLatin1();
+        ASSERT_LT(payload.size(), end - start);
+        payload += QByteArray(end - start - payload.size(), 'x');
+        archive.replace(start, end - start, payload);
+        writeFile(file, archive);
+        ASSERT_TRUE(t.db().exec(QStringLiteral("comment on table Param is null")).ok());
+
+        t.db().close();
+        const Status restored = Backup::restore(own, TestDatabase::serverParams(), file);
+        EXPECT_FALSE(restored.ok());
+        EXPECT_TRUE(restored.message().contains(QStringLiteral("není zálohou"))) << restored.message().toStdString();
+        EXPECT_TRUE(server.scalar(QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral(":r"), intruder}})
+                        ->isNull());
+        ASSERT_TRUE(t.db().open(t.params()).ok());
+        EXPECT_EQ(value(t.db(), QStringLiteral("select count(*) from VerDat")).toInt(), 1);
+    }
+    exec(server, QStringLiteral("drop role if exists %1").arg(intruder));
+    exec(server, QStringLiteral("drop role %1").arg(role));
+}
+
 TEST_F(BackupTest, AdminCommandsBackUpAndRestore)
 {
     t->writeSettings();
