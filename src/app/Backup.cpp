@@ -2,6 +2,7 @@
 
 #include "data/DataUpgrade.h"
 #include "data/Database.h"
+#include "data/PrivateFiles.h"
 #include "data/Schema.h"
 #include "data/SchemaBuilder.h"
 
@@ -9,17 +10,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace velmora::Backup {
@@ -47,6 +49,22 @@ Status othersConnected(const QString& database)
         QStringLiteral("Obnova databáze %1 se nezdařila: k databázi jsou připojeni další uživatelé.").arg(database));
 }
 
+// The wait for other workstations has run out (a lock held too long, a busy SQLite file).
+Status heldByOthers()
+{
+    return Status::failure(QStringLiteral("Databázi právě používá jiná pracovní stanice. Zkuste to prosím za chvíli znovu."));
+}
+
+bool cancelled(const Control& control)
+{
+    return control.cancel && control.cancel->load();
+}
+
+Status stopped()
+{
+    return Status::failure(QStringLiteral("Přerušeno uživatelem."));
+}
+
 // Database names reach pg_dump and pg_restore as connection values, where "=" or spaces would change
 // their meaning; the settings never produce such names, and nothing else is accepted here.
 Status checkName(const QString& database)
@@ -57,9 +75,19 @@ Status checkName(const QString& database)
     return {};
 }
 
+// Ten hexadecimal digits: the part of a scratch name that keeps it apart from every other.
 QString randomTag()
 {
-    return QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
+}
+
+// The lock that a scratch file holds while its operation runs, so that a sweep for leftovers passes it
+// by. A lock whose process has died is stale at once, whatever its age.
+std::unique_ptr<QLockFile> scratchLock(const QString& path)
+{
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    return lock;
 }
 
 // A file reserved next to its final place and removed again unless it was moved there.
@@ -78,18 +106,27 @@ public:
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    // `pattern` is a file name with "XXXXXX" where the unique part goes. The file is created empty and
-    // readable by its owner only: backups hold patients' data.
-    Status reserve(const QString& dir, const QString& pattern)
+    // The name is `prefix`, a unique tag and `suffix`. The file is created empty and readable by its
+    // owner only: it will hold patients' data.
+    Status reserve(const QString& dir, const QString& prefix, const QString& suffix = {})
     {
-        QTemporaryFile file(QDir(dir).filePath(pattern));
-        file.setAutoRemove(false);
-        if (!file.open())
-            return Status::failure(QStringLiteral("Do složky %1 nelze zapisovat: %2")
-                                       .arg(nativePath(dir), file.errorString()));
-        m_path = file.fileName();
-        file.close();
-        return {};
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QString path = QDir(dir).filePath(prefix + randomTag() + suffix);
+            auto lock = scratchLock(path);
+            if (!lock->tryLock(0)) {
+                if (lock->error() == QLockFile::LockFailedError)
+                    continue;
+                break;
+            }
+            if (QFileInfo::exists(path))
+                continue;
+            if (Status s = PrivateFiles::createFile(path); !s)
+                return s;
+            m_path = path;
+            m_lock = std::move(lock);
+            return {};
+        }
+        return Status::failure(QStringLiteral("Do složky %1 nelze zapisovat.").arg(nativePath(dir)));
     }
     const QString& path() const { return m_path; }
     // Moves the file over `target` in one step; an existing target is replaced.
@@ -107,6 +144,7 @@ public:
 
 private:
     QString m_path;
+    std::unique_ptr<QLockFile> m_lock; // released after the file is gone
 };
 
 // ---- SQLite -------------------------------------------------------------------------------------------
@@ -155,9 +193,10 @@ bool isBusy(int rc)
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
-// A page-by-page copy through the online backup API: one read transaction, so the copy is a consistent
-// state even while other connections write. The copy leaves WAL mode, so the file alone is the database.
-Status copySqlite(const QString& source, const QString& target)
+// A page-by-page copy through the online backup API. The source stays in one read transaction from the
+// first step to the last, so the copy is one consistent state even while other connections write. The
+// copy leaves WAL mode, so the file alone is the database.
+Status copySqlite(const QString& source, const QString& target, const Control& control)
 {
     RawSqlite from;
     if (from.open(source, SQLITE_OPEN_READWRITE) != SQLITE_OK)
@@ -165,32 +204,47 @@ Status copySqlite(const QString& source, const QString& target)
             QStringLiteral("Databázi %1 nelze otevřít: %2").arg(nativePath(source), from.error()));
     sqlite3_busy_timeout(from.handle(), 10000);
     RawSqlite to;
-    if (to.open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
+    if (to.open(target, SQLITE_OPEN_READWRITE) != SQLITE_OK)
         return Status::failure(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(nativePath(target), to.error()));
+    auto failed = [&source](int rc) {
+        if (isBusy(rc))
+            return heldByOthers();
+        return Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila: %2")
+                                   .arg(nativePath(source), QString::fromUtf8(sqlite3_errstr(rc))));
+    };
+    int rc = from.run("begin");
+    if (rc == SQLITE_OK)
+        rc = from.run("select count(*) from sqlite_master");
+    if (rc != SQLITE_OK)
+        return failed(rc);
 
     sqlite3_backup* copy = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!copy)
         return Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila: %2")
                                    .arg(nativePath(source), to.error()));
+    constexpr int kPagesPerStep = 1024;
     const QDeadlineTimer deadline{std::chrono::seconds(kToolTimeoutSeconds)};
-    int rc;
-    while (true) {
-        rc = sqlite3_backup_step(copy, -1);
-        if (rc == SQLITE_DONE || !isBusy(rc) || deadline.hasExpired())
+    bool interrupted = false;
+    while (!(interrupted = cancelled(control))) {
+        rc = sqlite3_backup_step(copy, kPagesPerStep);
+        if (rc == SQLITE_DONE || (rc != SQLITE_OK && !isBusy(rc)) || deadline.hasExpired())
             break;
-        QThread::msleep(100);
+        if (rc != SQLITE_OK)
+            QThread::msleep(100);
     }
     sqlite3_backup_finish(copy);
+    from.run("commit");
+    if (interrupted)
+        return stopped();
     if (rc != SQLITE_DONE)
-        return Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila: %2")
-                                   .arg(nativePath(source), QString::fromUtf8(sqlite3_errstr(rc))));
+        return failed(rc);
     QString mode;
     if (to.run("pragma journal_mode=delete", &mode) != SQLITE_OK)
         return Status::failure(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(nativePath(target), to.error()));
     return {};
 }
 
-Status copyFile(const QString& from, const QString& to)
+Status copyFile(const QString& from, const QString& to, const Control& control)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
@@ -200,6 +254,8 @@ Status copyFile(const QString& from, const QString& to)
         return Status::failure(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(nativePath(to), out.errorString()));
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (cancelled(control))
+            return stopped();
         if (out.write(chunk) != chunk.size())
             return Status::failure(
                 QStringLiteral("Soubor %1 nelze zapsat: %2").arg(nativePath(to), out.errorString()));
@@ -209,6 +265,68 @@ Status copyFile(const QString& from, const QString& to)
     if (!out.flush())
         return Status::failure(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(nativePath(to), out.errorString()));
     return {};
+}
+
+// A written SQLite backup is checked as what it must be: a database file whose schema can be read.
+Status checkSqliteBackup(const QString& file)
+{
+    RawSqlite written;
+    if (written.open(file, SQLITE_OPEN_READONLY) != SQLITE_OK ||
+        written.run("select count(*) from sqlite_master") != SQLITE_OK)
+        return Status::failure(QStringLiteral("Zapsaná záloha %1 není úplná.").arg(nativePath(file)));
+    return {};
+}
+
+// Scratch files in `dir` named by `pattern` (journals and lock aside) that no running operation holds:
+// what an operation killed half-way left behind. `what` names the operation in the message.
+void removeScratchFiles(const QDir& dir, const QString& pattern, const char* what, const MessageFn& messages)
+{
+    const QRegularExpression scratch(QStringLiteral("^(%1)(-wal|-shm|-journal|\\.lock)?$").arg(pattern));
+    QStringList names;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const auto match = scratch.match(name);
+        if (match.hasMatch() && !names.contains(match.captured(1)))
+            names << match.captured(1);
+    }
+    for (const QString& name : std::as_const(names)) {
+        const QString path = dir.filePath(name);
+        auto lock = scratchLock(path);
+        if (!lock->tryLock(0))
+            continue; // still running
+        const bool copy = QFileInfo::exists(path);
+        QStringList kept;
+        for (const QString& suffix : QStringList{QString()} + kSqliteCompanions)
+            if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix))
+                kept << nativePath(path + suffix);
+        if (!kept.isEmpty())
+            tell(messages,
+                 QStringLiteral("Zbytek nedokončené %1 %2 nelze odstranit.")
+                     .arg(QString::fromUtf8(what), kept.join(QStringLiteral(", "))),
+                 MessageKind::Warning);
+        else if (copy)
+            tell(messages,
+                 QStringLiteral("Odstraněn zbytek nedokončené %1: %2.").arg(QString::fromUtf8(what), nativePath(path)));
+    }
+}
+
+// A restore copies the backup to "<database>_obnova_<tag>.db" in the data folder (earlier versions of the
+// program used six letters and digits as the tag).
+void removeSqliteLeftovers(const ConnectionParams& own, const MessageFn& messages)
+{
+    removeScratchFiles(QDir(own.dataDir),
+                       QStringLiteral("%1_obnova_[A-Za-z0-9]{6,16}\\.db").arg(QRegularExpression::escape(own.database)),
+                       "obnovy dat", messages);
+}
+
+// A backup is written to "<file>.neuplna_<tag>" beside its target.
+QString backupScratchPrefix(const QString& target)
+{
+    return target + QStringLiteral(".neuplna_");
+}
+
+void removeBackupLeftovers(const QString& folder, const MessageFn& messages)
+{
+    removeScratchFiles(QDir(folder), QStringLiteral(".+\\.neuplna_[0-9a-f]{10}"), "archivace dat", messages);
 }
 
 // A restored database must carry this program's data version, and not one newer than the program knows.
@@ -224,16 +342,17 @@ Status checkProgramDatabase(Database& db, const QString& file)
     return {};
 }
 
-Status restoreSqlite(const ConnectionParams& own, const QString& file)
+Status restoreSqlite(const ConnectionParams& own, const QString& file, const Control& control)
 {
     const QString target = own.sqliteFile();
     if (!QFileInfo(own.dataDir).isDir())
         return Status::failure(QStringLiteral("Složka %1 neexistuje.").arg(nativePath(own.dataDir)));
+    removeSqliteLeftovers(own, control.messages);
 
     ScratchFile fresh;
-    if (Status s = fresh.reserve(own.dataDir, own.database + QStringLiteral("_obnova_XXXXXX.db")); !s)
+    if (Status s = fresh.reserve(own.dataDir, own.database + QStringLiteral("_obnova_"), QStringLiteral(".db")); !s)
         return s;
-    if (Status s = copyFile(file, fresh.path()); !s)
+    if (Status s = copyFile(file, fresh.path(), control); !s)
         return s;
 
     {
@@ -253,6 +372,8 @@ Status restoreSqlite(const ConnectionParams& own, const QString& file)
         if (auto r = check.query(QStringLiteral("pragma journal_mode=delete")); !r)
             return r.status();
     }
+    if (cancelled(control))
+        return stopped();
 
     // The old file is taken exclusively before it is replaced: leaving WAL mode succeeds only when no
     // other connection has the database open, and the exclusive lock keeps newcomers out until the new
@@ -280,8 +401,6 @@ Status restoreSqlite(const ConnectionParams& own, const QString& file)
     for (const QString& suffix : kSqliteCompanions)
         if (QFileInfo::exists(target + suffix) && !QFile::remove(target + suffix))
             return Status::failure(QStringLiteral("Soubor %1 nelze odstranit.").arg(nativePath(target + suffix)));
-    if (QFileInfo::exists(target))
-        QFile::setPermissions(fresh.path(), QFile::permissions(target));
     return fresh.moveOver(target);
 }
 
@@ -312,7 +431,7 @@ QString summarise(const QByteArray& output)
 }
 
 // Runs a PostgreSQL client tool. The password travels in the environment, never in the arguments.
-Status runTool(const QString& name, const QStringList& arguments, const QString& password)
+Status runTool(const QString& name, const QStringList& arguments, const QString& password, const Control& control)
 {
     const QString program = findTool(name);
     if (program.isEmpty())
@@ -320,6 +439,7 @@ Status runTool(const QString& name, const QStringList& arguments, const QString&
             QStringLiteral("Program %1 nebyl nalezen (balíček postgresql-client-15).").arg(name));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PGPASSWORD"));
     if (!password.isEmpty())
         environment.insert(QStringLiteral("PGPASSWORD"), password);
     environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
@@ -329,14 +449,24 @@ Status runTool(const QString& name, const QStringList& arguments, const QString&
     process.start(program, arguments);
     if (!process.waitForStarted(30000))
         return Status::failure(QStringLiteral("Program %1 nelze spustit: %2").arg(program, process.errorString()));
-    if (!process.waitForFinished(kToolTimeoutSeconds * 1000)) {
+    const QDeadlineTimer deadline{std::chrono::seconds(kToolTimeoutSeconds)};
+    while (!process.waitForFinished(200) && process.state() != QProcess::NotRunning) {
+        const bool interrupted = cancelled(control);
+        if (!interrupted && !deadline.hasExpired())
+            continue;
         process.kill();
         process.waitForFinished(5000);
+        if (interrupted)
+            return stopped();
         return Status::failure(
             QStringLiteral("Program %1 nedoběhl do %2 minut a byl ukončen.").arg(name).arg(kToolTimeoutSeconds / 60));
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString detail = summarise(process.readAllStandardError());
+        const QByteArray errors = process.readAllStandardError();
+        // pg_dump gave up waiting for a table lock that another session holds.
+        if (errors.contains("lock timeout"))
+            return heldByOthers();
+        const QString detail = summarise(errors);
         return Status::failure(QStringLiteral("Program %1 skončil chybou (%2).%3")
                                    .arg(name)
                                    .arg(process.exitCode())
@@ -357,15 +487,32 @@ QStringList connectionArguments(const ConnectionParams& params)
     return arguments;
 }
 
-Status dumpPostgres(const ConnectionParams& params, const QString& target)
+Status dumpPostgres(const ConnectionParams& params, const QString& target, const Control& control)
 {
     if (Status s = checkName(params.database); !s)
         return s;
     QStringList arguments = connectionArguments(params);
     arguments << QStringLiteral("--format=custom") << QStringLiteral("--file=") + target
+              << QStringLiteral("--lock-wait-timeout=%1s").arg(Database::kCommandTimeoutSeconds)
               << QStringLiteral("--dbname=") + params.database;
-    if (Status s = runTool(QStringLiteral("pg_dump"), arguments, params.password); !s)
-        return Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila.\n%2").arg(params.database, s.message()));
+    if (Status s = runTool(QStringLiteral("pg_dump"), arguments, params.password, control); !s)
+        return cancelled(control) ? s : Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila.\n%2").arg(params.database, s.message()));
+    return {};
+}
+
+bool startsWithDumpSignature(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) && in.read(5) == "PGDMP";
+}
+
+// A written archive is checked as what it must be: pg_restore reads its table of contents.
+Status checkDump(const QString& file)
+{
+    const QStringList arguments{QStringLiteral("--list"), QStringLiteral("--file=") + QProcess::nullDevice(),
+                                QStringLiteral("--"), file};
+    if (!startsWithDumpSignature(file) || !runTool(QStringLiteral("pg_restore"), arguments, QString(), {}))
+        return Status::failure(QStringLiteral("Zapsaná záloha %1 není úplná.").arg(nativePath(file)));
     return {};
 }
 
@@ -419,12 +566,68 @@ Result<bool> databaseExists(Database& server, const QString& database)
     return !found->isNull();
 }
 
-Status connectServer(Database& server, ConnectionParams admin)
+Status connectServer(Database& server, ConnectionParams login)
 {
-    admin.database = QStringLiteral("master");
-    if (Status s = server.open(admin); !s)
+    login.database = QStringLiteral("master");
+    if (Status s = server.open(login); !s)
         return Status::failure(QStringLiteral(" Připojení k SQL serveru se nezdařilo !\n") + s.message());
     return {};
+}
+
+// Databases made for the length of one operation are named "<database>_<kind>_<tag>": "obn" the restored
+// copy, "old" the replaced database until it is dropped, "nul" the empty template being built. The
+// session that made them holds an advisory lock on the tag until it ends.
+constexpr int kScratchLockClass = 0x564d; // "VM"
+
+QString scratchPrefix(const QString& database)
+{
+    return database.left(40) + QLatin1Char('_');
+}
+
+QString scratchName(const QString& database, const char* kind, const QString& tag)
+{
+    return scratchPrefix(database) + QLatin1String(kind) + QLatin1Char('_') + tag;
+}
+
+SqlParams tagLock(const QString& tag)
+{
+    return {{QStringLiteral(":class"), kScratchLockClass}, {QStringLiteral(":tag"), tag}};
+}
+
+Status holdTag(Database& server, const QString& tag)
+{
+    return server.scalar(QStringLiteral("select pg_advisory_lock(cast(:class as integer), hashtext(:tag))"), tagLock(tag))
+        .status();
+}
+
+void removeServerLeftovers(Database& server, const QString& database, const MessageFn& messages)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("^%1(obn|old|nul)_([0-9a-f]{1,16})$").arg(QRegularExpression::escape(scratchPrefix(database))));
+    auto names = server.query(QStringLiteral("select datname from pg_database where left(datname, length(:p))=:p"),
+                              {{QStringLiteral(":p"), scratchPrefix(database)}});
+    QStringList leftovers;
+    while (names && names->next())
+        leftovers << names->value(0).toString();
+    for (const QString& name : std::as_const(leftovers)) {
+        const auto match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString tag = match.captured(2);
+        auto free = server.scalar(QStringLiteral("select pg_try_advisory_lock(cast(:class as integer), hashtext(:tag))"),
+                                  tagLock(tag));
+        if (!free || !free->toBool())
+            continue; // an operation still running
+        // Without force: a pg_restore that outlived its program is still filling it; a later sweep takes it.
+        const Status dropped = execFormatted(server, QStringLiteral("'drop database if exists %I', cast(:database as text)"),
+                                             {{QStringLiteral(":database"), name}});
+        server.scalar(QStringLiteral("select pg_advisory_unlock(cast(:class as integer), hashtext(:tag))"), tagLock(tag));
+        if (dropped)
+            tell(messages, QStringLiteral("Odstraněn zbytek nedokončené obnovy dat: databáze %1.").arg(name));
+        else
+            tell(messages, QStringLiteral("Zbytek nedokončené obnovy dat, databázi %1, nelze odstranit.").arg(name),
+                 MessageKind::Warning);
+    }
 }
 
 // A database made for the length of one operation and dropped again unless kept.
@@ -455,13 +658,8 @@ private:
     QString m_name;
 };
 
-bool startsWithDumpSignature(const QString& file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) && in.read(5) == "PGDMP";
-}
-
-Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admin, const QString& file)
+Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admin, const QString& file,
+                       const Control& control)
 {
     if (Status s = checkName(own.database); !s)
         return s;
@@ -470,21 +668,25 @@ Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admi
     Database server;
     if (Status s = connectServer(server, admin); !s)
         return s;
+    removeServerLeftovers(server, own.database, control.messages);
 
     const QString tag = randomTag();
+    if (Status s = holdTag(server, tag); !s)
+        return s;
     ScratchDatabase fresh(server);
-    if (Status s = fresh.create(own.database.left(40) + QStringLiteral("_obn_") + tag, own.user); !s)
+    if (Status s = fresh.create(scratchName(own.database, "obn", tag), own.user); !s)
         return s;
 
-    // Every object is created by the own login, whoever owned it where the backup was made.
-    ConnectionParams into = admin;
+    // The own login, which owns the new database, fills it: whatever the archive holds runs with no more
+    // rights than the program has anyway, and every object belongs to that login.
+    ConnectionParams into = own;
     into.database = fresh.name();
     QStringList arguments = connectionArguments(into);
     arguments << QStringLiteral("--dbname=") + fresh.name() << QStringLiteral("--no-owner")
-              << QStringLiteral("--no-privileges") << QStringLiteral("--role=") + own.user
-              << QStringLiteral("--single-transaction") << QStringLiteral("--exit-on-error") << file;
-    if (Status s = runTool(QStringLiteral("pg_restore"), arguments, admin.password); !s)
-        return notABackup(file, s.message());
+              << QStringLiteral("--no-privileges") << QStringLiteral("--single-transaction")
+              << QStringLiteral("--exit-on-error") << QStringLiteral("--") << file;
+    if (Status s = runTool(QStringLiteral("pg_restore"), arguments, own.password, control); !s)
+        return cancelled(control) ? s : notABackup(file, s.message());
     {
         Database check;
         if (Status s = check.open(into); !s)
@@ -492,6 +694,8 @@ Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admi
         if (Status s = checkProgramDatabase(check, file); !s)
             return s;
     }
+    if (cancelled(control))
+        return stopped();
     if (auto waiting = otherSessions(server, fresh.name()); !waiting || *waiting > 0)
         return waiting ? Status::failure(QStringLiteral("Databázi %1 nelze převzít.").arg(fresh.name()))
                        : waiting.status();
@@ -507,7 +711,7 @@ Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admi
             return othersConnected(own.database);
     }
 
-    const QString old = own.database.left(40) + QStringLiteral("_old_") + tag;
+    const QString old = scratchName(own.database, "old", tag);
     const SqlParams names{{QStringLiteral(":from"), fresh.name()},
                           {QStringLiteral(":to"), own.database},
                           {QStringLiteral(":old"), old}};
@@ -531,8 +735,29 @@ Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admi
     }
     fresh.keep();
     if (*exists)
-        dropDatabase(server, old); // a leftover old copy is harmless, the swap has succeeded
+        dropDatabase(server, old); // one left behind is removed by a later sweep; the swap has succeeded
     return {};
+}
+
+// Writes the backup of the database `params` names into `scratch`, reserved beside `file`, and checks it.
+Status writeChecked(const ConnectionParams& params, const QString& file, ScratchFile& scratch, const Control& control)
+{
+    const QFileInfo info(file);
+    if (!info.dir().exists())
+        return Status::failure(QStringLiteral("Složka %1 neexistuje.").arg(nativePath(info.absolutePath())));
+    if (info.isDir())
+        return Status::failure(QStringLiteral("%1 je složka, ne soubor.").arg(nativePath(file)));
+    removeBackupLeftovers(info.absolutePath(), control.messages);
+    if (Status s = scratch.reserve(info.absolutePath(), backupScratchPrefix(info.fileName())); !s)
+        return s;
+    if (params.engine == Engine::SQLite) {
+        if (Status s = copySqlite(params.sqliteFile(), scratch.path(), control); !s)
+            return s;
+        return checkSqliteBackup(scratch.path());
+    }
+    if (Status s = dumpPostgres(params, scratch.path(), control); !s)
+        return s;
+    return checkDump(scratch.path());
 }
 
 } // namespace
@@ -547,43 +772,66 @@ QString defaultFilePath(const QString& archiveDir, const QString& databaseName, 
     return QDir(archiveDir).filePath(defaultFileName(databaseName, at));
 }
 
-Status writeBackupFile(const ConnectionParams& params, const QString& file)
+Status writeBackupFile(const ConnectionParams& params, const QString& file, const Control& control)
 {
-    const QFileInfo info(file);
-    if (!info.dir().exists())
-        return Status::failure(QStringLiteral("Složka %1 neexistuje.").arg(nativePath(info.absolutePath())));
-    if (info.isDir())
-        return Status::failure(QStringLiteral("%1 je složka, ne soubor.").arg(nativePath(file)));
     ScratchFile scratch;
-    if (Status s = scratch.reserve(info.absolutePath(), info.fileName() + QStringLiteral(".XXXXXX")); !s)
+    if (Status s = writeChecked(params, file, scratch, control); !s)
         return s;
-    const Status written = params.engine == Engine::SQLite ? copySqlite(params.sqliteFile(), scratch.path())
-                                                           : dumpPostgres(params, scratch.path());
-    if (!written)
-        return written;
-    return scratch.moveOver(info.absoluteFilePath());
+    return scratch.moveOver(QFileInfo(file).absoluteFilePath());
 }
 
-Status backup(Database& db, const QString& file, const QDate& today)
+Status backup(Database& db, const QString& file, const QDate& today, const Control& control)
 {
     if (!db.isOpen())
         return Status::failure(QStringLiteral("Databáze není připojena."));
-    if (Status s = writeBackupFile(db.params(), file); !s)
+    // A database that is not this program's is refused before anything is written.
+    if (const auto version = DataUpgrade(db, {}).storedVersion(); !version)
+        return version.status();
+    ScratchFile scratch;
+    if (Status s = writeChecked(db.params(), file, scratch, control); !s)
         return s;
+    if (cancelled(control))
+        return stopped();
+
+    // The day is recorded and the file moved into place together: either both happen or neither.
+    auto refused = [&db](const Status& s) {
+        const SqlErrorKind kind = db.lastErrorKind();
+        if (kind == SqlErrorKind::Busy || kind == SqlErrorKind::Timeout)
+            return heldByOthers();
+        return Status::failure(QStringLiteral("Datum archivace nelze zapsat.\n") + s.message());
+    };
+    Transaction tx(db);
+    if (!tx.status())
+        return refused(tx.status());
     auto stored = db.exec(QStringLiteral("update Param set Archiv=:day where %1=(select min(%1) from Param)")
                               .arg(DataUpgrade::facilityOrder(db)),
                           {{QStringLiteral(":day"), today}});
     if (!stored)
-        return Status::failure(QStringLiteral("Záloha je uložena v %1, ale datum archivace nelze zapsat.\n%2")
-                                   .arg(nativePath(file), stored.message()));
+        return refused(stored.status());
+    if (Status s = scratch.moveOver(QFileInfo(file).absoluteFilePath()); !s)
+        return s;
+    if (Status s = tx.commit(); !s)
+        return refused(s);
     return {};
 }
 
-Status restore(const ConnectionParams& own, const ConnectionParams& admin, const QString& file)
+Status restore(const ConnectionParams& own, const ConnectionParams& admin, const QString& file, const Control& control)
 {
     if (!QFileInfo(file).isFile())
         return Status::failure(QStringLiteral("Soubor nelze nalézt.\n%1").arg(nativePath(file)));
-    return own.engine == Engine::SQLite ? restoreSqlite(own, file) : restorePostgres(own, admin, file);
+    return own.engine == Engine::SQLite ? restoreSqlite(own, file, control) : restorePostgres(own, admin, file, control);
+}
+
+void removeLeftovers(const ConnectionParams& own, const MessageFn& messages)
+{
+    if (own.engine == Engine::SQLite) {
+        removeSqliteLeftovers(own, messages);
+        return;
+    }
+    // The own login owns every database a restore leaves behind, so it may drop them.
+    Database server;
+    if (connectServer(server, own))
+        removeServerLeftovers(server, own.database, messages);
 }
 
 QString emptyTemplatePath(const QString& archiveDir)
@@ -597,13 +845,13 @@ bool isEmptyTemplate(const QString& file)
 }
 
 Result<QString> ensureEmptyTemplate(const ConnectionParams& own, const ConnectionParams& admin,
-                                    const QString& archiveDir)
+                                    const QString& archiveDir, const Control& control)
 {
     const QString path = emptyTemplatePath(archiveDir);
     if (QFileInfo::exists(path))
         return path;
-    if (!QDir().mkpath(archiveDir))
-        return Result<QString>::failure(QStringLiteral("Složku %1 nelze vytvořit.").arg(nativePath(archiveDir)));
+    if (Status s = PrivateFiles::makeFolder(archiveDir); !s)
+        return s;
 
     if (own.engine == Engine::SQLite) {
         QTemporaryDir work;
@@ -620,7 +868,7 @@ Result<QString> ensureEmptyTemplate(const ConnectionParams& own, const Connectio
             if (!s)
                 return s;
         }
-        if (Status s = writeBackupFile(empty, path); !s)
+        if (Status s = writeBackupFile(empty, path, control); !s)
             return s;
         return path;
     }
@@ -628,8 +876,11 @@ Result<QString> ensureEmptyTemplate(const ConnectionParams& own, const Connectio
     Database server;
     if (Status s = connectServer(server, admin); !s)
         return s;
+    const QString tag = randomTag();
+    if (Status s = holdTag(server, tag); !s)
+        return s;
     ScratchDatabase scratch(server);
-    if (Status s = scratch.create(own.database.left(40) + QStringLiteral("_nul_") + randomTag(), own.user); !s)
+    if (Status s = scratch.create(scratchName(own.database, "nul", tag), own.user); !s)
         return s;
     ConnectionParams empty = own;
     empty.database = scratch.name();
@@ -642,7 +893,7 @@ Result<QString> ensureEmptyTemplate(const ConnectionParams& own, const Connectio
         if (!s)
             return s;
     }
-    if (Status s = writeBackupFile(empty, path); !s)
+    if (Status s = writeBackupFile(empty, path, control); !s)
         return s;
     return path;
 }

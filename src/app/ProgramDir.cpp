@@ -1,6 +1,7 @@
 #include "app/ProgramDir.h"
 
 #include "app/Settings.h"
+#include "data/PrivateFiles.h"
 #include "reports/engine/ReportLibrary.h"
 
 #include <QDir>
@@ -36,9 +37,14 @@ Result<ProgramDir> ProgramDir::prepare(const QString& path)
     if (!dir.mkpath(absolute))
         return Result<ProgramDir>::failure(QStringLiteral("Složku programu %1 nelze vytvořit.").arg(absolute));
     for (const QString& name : subfolderNames()) {
-        if (!dir.mkpath(QDir(absolute).filePath(name)))
-            return Result<ProgramDir>::failure(
-                QStringLiteral("Složku %1 nelze vytvořit.").arg(QDir(absolute).filePath(name)));
+        const QString folder = QDir(absolute).filePath(name);
+        // The database and its backups are the patients' data: their folders are the owner's alone.
+        if (name == QLatin1String("Data") || name == QLatin1String("Archiv")) {
+            if (Status s = PrivateFiles::makeFolder(folder); !s)
+                return s;
+        } else if (!dir.mkpath(folder)) {
+            return Result<ProgramDir>::failure(QStringLiteral("Složku %1 nelze vytvořit.").arg(folder));
+        }
     }
     ProgramDir programDir(absolute);
     const QString ini = programDir.settingsFile();

@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "app/Backup.h"
 #include "data/DataUpgrade.h"
 #include "data/Database.h"
 #include "data/SqlValue.h"
@@ -30,6 +31,7 @@ StartUpState postConnectInit(Database& db, const MessageFn& messages, const std:
                              const QDate& today)
 {
     StartUpState state;
+    Backup::removeLeftovers(db.params(), messages);
     state.dataVersionOk = DataUpgrade(db, messages, busy).upgrade();
     if (!state.dataVersionOk) {
         tell(messages, QStringLiteral("Chybná verze datového souboru.\r\n     Databázi nelze použít!"));

@@ -27,8 +27,9 @@ namespace StartUp {
 
 constexpr int kBackupReminderDays = 30;
 
-// Checks and upgrades the data version, resets the selection row, and reads the facility settings.
-// A database of a wrong version is closed and reported through `messages`.
+// Removes what an interrupted restore left behind, checks and upgrades the data version, resets the
+// selection row, and reads the facility settings. A database of a wrong version is closed and reported
+// through `messages`.
 StartUpState postConnectInit(Database& db, const MessageFn& messages, const std::function<void(bool)>& busy,
                              const QDate& today);
 

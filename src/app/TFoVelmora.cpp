@@ -22,8 +22,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -120,6 +122,11 @@ TFoVelmora::TFoVelmora(TDmVelmora& dm, const ProgramDir& programDir, const Setti
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->hide();
     centre->addWidget(m_progress);
+    m_cancel = new QPushButton(QStringLiteral("Storno"), wallpaper);
+    m_cancel->setObjectName(QStringLiteral("BtStorno"));
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &TFoVelmora::cancelClicked);
+    centre->addWidget(m_cancel, 0, Qt::AlignHCenter);
     m_restoreTimer = new QTimer(this);
     m_restoreTimer->setObjectName(QStringLiteral("Timer"));
     m_restoreTimer->setInterval(5000);
@@ -138,6 +145,7 @@ TFoVelmora::TFoVelmora(TDmVelmora& dm, const ProgramDir& programDir, const Setti
 
 TFoVelmora::~TFoVelmora()
 {
+    stopJob();
     for (const QPointer<QWidget>& window : std::as_const(m_windows))
         delete window.data();
 }
@@ -595,17 +603,32 @@ void TFoVelmora::backupDatabase()
         return;
     }
     m_archiving->show();
-    QApplication::processEvents();
-    const Status done = Backup::backup(m_db, file);
-    m_archiving->hide();
-    if (!done) {
-        prompts.message(this, MessageKind::Error, done.message());
-        return;
-    }
-    m_state.lastBackup = QDate::currentDate();
-    m_state.backupOverdue = false;
-    refreshBackupHint();
-    prompts.message(this, MessageKind::Information, QStringLiteral("Archivace dat byla provedena."));
+    const ConnectionParams params = m_db.params();
+    const QDate today = QDate::currentDate();
+    runJob(
+        [params, file, today](const Backup::Control& control) {
+            // The worker's own connection: a connection belongs to the thread that opened it.
+            Database db;
+            if (Status s = db.open(params); !s)
+                return s;
+            return Backup::backup(db, file, today, control);
+        },
+        [this, today](const JobOutcome& outcome) {
+            Prompts& prompts = Prompts::instance();
+            m_archiving->hide();
+            for (const QString& note : outcome.notes)
+                prompts.message(this, MessageKind::Information, note);
+            if (!outcome.status) {
+                prompts.message(this, m_cancelRequested ? MessageKind::Information : MessageKind::Error,
+                                m_cancelRequested ? QStringLiteral("Archivace dat NEbyla provedena!")
+                                                  : outcome.status.message());
+                return;
+            }
+            m_state.lastBackup = today;
+            m_state.backupOverdue = false;
+            refreshBackupHint();
+            prompts.message(this, MessageKind::Information, QStringLiteral("Archivace dat byla provedena."));
+        });
 }
 
 void TFoVelmora::restoreDatabase()
@@ -618,10 +641,26 @@ void TFoVelmora::restoreDatabase()
     }
     m_databaseName = servers->own.database;
     m_restoreSeconds = std::max(5, m_settings.intValue(QStringLiteral("DB"), QStringLiteral("Timer"), 90));
-    m_progress->setMaximum(m_restoreSeconds);
-    // So that the empty template can be chosen.
-    Backup::ensureEmptyTemplate(servers->own, servers->admin, m_programDir.archiveDir());
+    const QString archive = m_programDir.archiveDir();
+    if (QFileInfo::exists(Backup::emptyTemplatePath(archive)))
+        return chooseRestoreFile();
+    // The empty template is made first, so that it can be chosen.
+    const Logins logins = *servers;
+    runJob(
+        [logins, archive](const Backup::Control& control) {
+            return Backup::ensureEmptyTemplate(logins.own, logins.admin, archive, control).status();
+        },
+        [this](const JobOutcome&) {
+            if (m_cancelRequested)
+                Prompts::instance().message(this, MessageKind::Information, QStringLiteral("Obnova dat se neprovedla."));
+            else
+                chooseRestoreFile();
+        });
+}
 
+void TFoVelmora::chooseRestoreFile()
+{
+    Prompts& prompts = Prompts::instance();
     const QString file =
         prompts.openFileName(this, QStringLiteral("Obnova dat ze zálohy"), m_programDir.archiveDir());
     if (file.isEmpty()) {
@@ -649,8 +688,13 @@ void TFoVelmora::restoreDatabase()
     m_restoreFile = file;
     m_restoreRemaining = m_restoreSeconds - 5;
     m_restoring->show();
+    m_progress->setRange(0, m_restoreSeconds);
     m_progress->setValue(0);
     m_progress->show();
+    m_cancelRequested = false;
+    m_cancel->setEnabled(true);
+    m_cancel->show();
+    setBackupItemsEnabled(false);
     m_restoreTimer->start();
 }
 
@@ -667,13 +711,30 @@ void TFoVelmora::restoreCountdownTick()
 
 void TFoVelmora::restoreProper()
 {
-    Prompts& prompts = Prompts::instance();
     const auto servers = logins();
-    const Status done = servers ? Backup::restore(servers->own, servers->admin, m_restoreFile) : servers.status();
+    if (!servers)
+        return restoreFinished(servers.status());
+    const Logins logins = *servers;
+    const QString file = m_restoreFile;
+    runJob([logins, file](const Backup::Control& control) { return Backup::restore(logins.own, logins.admin, file, control); },
+           [this](const JobOutcome& outcome) {
+               for (const QString& note : outcome.notes)
+                   Prompts::instance().message(this, MessageKind::Information, note);
+               restoreFinished(outcome.status);
+           });
+}
+
+void TFoVelmora::restoreFinished(const Status& done)
+{
+    Prompts& prompts = Prompts::instance();
     m_restoring->hide();
     m_progress->hide();
+    m_cancel->hide();
+    setBackupItemsEnabled(true);
     if (done)
         prompts.message(this, MessageKind::Information, QStringLiteral("Obnova dat byla provedena."));
+    else if (m_cancelRequested)
+        prompts.message(this, MessageKind::Information, QStringLiteral("Obnova dat se neprovedla."));
     else
         prompts.message(this, MessageKind::Error,
                         QStringLiteral(" Obnova databáse %1 se nezdařila !\n%2").arg(m_databaseName, done.message()));
@@ -682,6 +743,68 @@ void TFoVelmora::restoreProper()
     m_connectFailures = 0;
     if (connectProgramDb())
         postConnectInit();
+}
+
+void TFoVelmora::runJob(std::function<Status(const Backup::Control&)> work, std::function<void(const JobOutcome&)> done)
+{
+    m_cancelRequested = false;
+    m_cancel->setEnabled(true);
+    m_cancel->show();
+    m_progress->setRange(0, 0); // busy: the tools tell no progress
+    m_progress->show();
+    setBackupItemsEnabled(false);
+    auto outcome = std::make_shared<JobOutcome>();
+    m_job = QThread::create([this, work = std::move(work), outcome] {
+        Backup::Control control;
+        control.cancel = &m_cancelRequested;
+        control.messages = [outcome](MessageKind, const QString& text) { outcome->notes << text; };
+        outcome->status = work(control);
+    });
+    connect(m_job, &QThread::finished, this, [this, done = std::move(done), outcome] {
+        m_job->deleteLater();
+        m_job = nullptr;
+        m_progress->hide();
+        m_cancel->hide();
+        setBackupItemsEnabled(true);
+        done(*outcome);
+    });
+    m_job->start();
+}
+
+void TFoVelmora::stopJob()
+{
+    if (m_restoreTimer->isActive()) {
+        m_restoreTimer->stop();
+        m_restoring->hide();
+        m_progress->hide();
+        m_cancel->hide();
+        setBackupItemsEnabled(true);
+    }
+    if (!m_job)
+        return;
+    // The window is going away: nothing is shown afterwards, the work only ends where it is safe.
+    m_job->disconnect(this);
+    m_cancelRequested = true;
+    m_job->wait();
+    delete m_job;
+    m_job = nullptr;
+}
+
+void TFoVelmora::cancelClicked()
+{
+    m_cancelRequested = true;
+    m_cancel->setEnabled(false);
+    if (m_restoreTimer->isActive()) {
+        // Nothing has happened yet: back to the database as it is.
+        m_restoreTimer->stop();
+        restoreFinished(Status::failure(QString()));
+    }
+}
+
+void TFoVelmora::setBackupItemsEnabled(bool enabled)
+{
+    for (const char* name : {"N51Archiv", "N53Obnova"})
+        m_actions.value(QString::fromLatin1(name))->setEnabled(enabled);
 }
 
 QString TFoVelmora::aboutText()
@@ -707,6 +830,7 @@ void TFoVelmora::showAbout()
 
 void TFoVelmora::closeEvent(QCloseEvent* event)
 {
+    stopJob();
     m_dm.closeAll();
     m_db.close();
     for (const QPointer<QWidget>& window : std::as_const(m_windows))

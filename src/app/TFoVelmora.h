@@ -8,11 +8,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 
 class QAction;
 class QLabel;
 class QProgressBar;
+class QPushButton;
+class QThread;
 class QTimer;
 class QToolButton;
 
@@ -22,6 +25,9 @@ class Database;
 class ProgramDir;
 class TDmVelmora;
 class Settings;
+namespace Backup {
+struct Control;
+}
 
 // The main window: the menu and speed buttons from which every window opens, the start-up sequence run
 // when it first becomes active, the rights each item asks for and the exclusivity of the output windows.
@@ -72,7 +78,8 @@ public:
     void markStartUpPending() { m_startUpPending = true; }
     void showAbout();
     QString aboutText();
-    // Backup to a dated file in the archive folder, and the restore with its countdown.
+    // Backup to a dated file in the archive folder, and the restore with its countdown. Both run on a
+    // worker thread while the waiting label, the progress bar and the "Storno" button are shown.
     void backupDatabase();
     void restoreDatabase();
     // One step of the restore countdown (every 5 s); public so that tests need not wait.
@@ -131,7 +138,26 @@ private:
     QString m_restoreFile;
     int m_restoreSeconds = 0;
     int m_restoreRemaining = 0;
+    void chooseRestoreFile();
     void restoreProper();
+    void restoreFinished(const Status& done);
+
+    // A backup or restore on its worker thread: `done` receives the result and the notes made along the
+    // way on this thread. Only one runs at a time.
+    struct JobOutcome
+    {
+        Status status;
+        QStringList notes;
+    };
+    void runJob(std::function<Status(const Backup::Control&)> work, std::function<void(const JobOutcome&)> done);
+    // Asks a running job to stop and waits for it (the window closes).
+    void stopJob();
+    // The backup and restore items are unavailable while one of them runs.
+    void setBackupItemsEnabled(bool enabled);
+    void cancelClicked();
+    QPushButton* m_cancel = nullptr;
+    QThread* m_job = nullptr;
+    std::atomic_bool m_cancelRequested{false};
 };
 
 } // namespace velmora

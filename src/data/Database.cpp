@@ -1,10 +1,12 @@
 #include "data/Database.h"
 
+#include "data/PrivateFiles.h"
 #include "data/SqliteExtensions.h"
 
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QRegularExpression>
@@ -70,22 +72,29 @@ Status Database::open(const ConnectionParams& params, bool create)
         const bool exists = QFileInfo::exists(file);
         if (!exists && !create)
             return Status::failure(QStringLiteral("Soubor databáze %1 neexistuje.").arg(file));
+        // Made here rather than by SQLite, which would let the umask decide who may read the patients'
+        // data; its journal files take the same permissions.
+        if (!exists)
+            if (Status s = PrivateFiles::createFile(file); !s)
+                return s;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        // mode=rw: a missing file is an error, never silently created.
-        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) +
-                           (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw")));
+        // mode=rw: a file that vanished meanwhile is an error, never silently created.
+        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+        Status opened;
         if (!db.open()) {
             m_lastError = db.lastError();
-            db = QSqlDatabase();
-            close();
-            return Status::failure(failureText(m_lastError));
+            opened = Status::failure(failureText(m_lastError));
         }
         db = QSqlDatabase();
-        const Status configured = configureSqlite(!exists);
-        if (!configured)
+        if (opened)
+            opened = configureSqlite(!exists);
+        if (!opened) {
             close();
-        return configured;
+            if (!exists)
+                QFile::remove(file);
+        }
+        return opened;
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
@@ -114,16 +123,14 @@ Status Database::configureSqlite(bool freshFile)
 {
     if (!SqliteExtensions::install(connection(), &statementDeadline))
         return Status::failure(QStringLiteral("Nelze připravit spojení s databází SQLite."));
-    // Reading the schema proves the file is a database at all; a foreign database is left exactly as it
-    // is (no journal change) so that the version check can refuse it untouched.
+    // Reading the schema proves the file is a database at all; a foreign database, and an empty file that
+    // this open did not create, are left exactly as they are (no journal change) so that the version check
+    // can refuse them untouched.
     const auto own = scalar(QStringLiteral(
         "select count(*) from sqlite_master where type='table' and lower(name) in ('verdat','param')"));
     if (!own)
         return own.status();
-    const auto any = scalar(QStringLiteral("select count(*) from sqlite_master"));
-    if (!any)
-        return any.status();
-    if (own->toInt() > 0 || any->toInt() == 0 || freshFile) {
+    if (own->toInt() > 0 || freshFile) {
         if (auto r = query(QStringLiteral("pragma journal_mode=WAL")); !r)
             return r.status();
         if (auto r = exec(QStringLiteral("pragma synchronous=NORMAL")); !r)

@@ -151,7 +151,7 @@ int AdminCommands::run(const QStringList& arguments, const QString& executableDi
                                  : QFileInfo(positional.first()).absoluteFilePath();
         if (!open())
             return 1;
-        if (Status s = Backup::backup(db, file); !s)
+        if (Status s = Backup::backup(db, file, QDate::currentDate(), {nullptr, print}); !s)
             return fail(QStringLiteral("Archivace dat NEbyla provedena!\n") + s.message());
         m_out << QStringLiteral("Archivace dat byla provedena.") << Qt::endl << QDir::toNativeSeparators(file) << Qt::endl;
         return 0;
@@ -170,7 +170,7 @@ int AdminCommands::run(const QStringList& arguments, const QString& executableDi
             if (!made)
                 return fail(QStringLiteral(" Obnova databáse %1 se nezdařila !\n%2").arg(*databaseName, made.message()));
         }
-        if (Status s = Backup::restore(*own, *admin, file); !s)
+        if (Status s = Backup::restore(*own, *admin, file, {nullptr, print}); !s)
             return fail(QStringLiteral(" Obnova databáse %1 se nezdařila !\n%2").arg(*databaseName, s.message()));
         m_out << QStringLiteral("Obnova dat byla provedena.") << Qt::endl;
         // An older backup comes back at its own data version.

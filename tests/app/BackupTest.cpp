@@ -1,4 +1,6 @@
 #include "app/Backup.h"
+#include "app/ProgramDir.h"
+#include "app/StartUp.h"
 #include "data/DataUpgrade.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -8,10 +10,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -106,10 +113,10 @@ protected:
                              QLatin1Char('/') + QString::number(count(db(), QStringLiteral("Lekari"))) +
                              QLatin1Char('/') + QString::number(count(db(), QStringLiteral("Pacienti"))); }
 
-    Status restore(const QString& file)
+    Status restore(const QString& file, const Backup::Control& control = {})
     {
         db().close();
-        const Status restored = Backup::restore(t->params(), adminParams(), file);
+        const Status restored = Backup::restore(t->params(), adminParams(), file, control);
         const Status reopened = db().open(t->params());
         EXPECT_TRUE(reopened.ok()) << reopened.message().toStdString();
         return restored;
@@ -248,15 +255,18 @@ TEST_F(BackupTest, FailedRestoreLeavesTheCurrentDataAsTheyWere)
     {
         const char* file;
         const char* reason;
+        bool cancelled;
     } cases[] = {
-        {"nahodny.bak", "není zálohou"},
-        {"useknuty.bak", ""},
-        {"cizi.bak", "není zálohou"},
-        {"chybi.bak", "Soubor nelze nalézt."},
+        {"nahodny.bak", "není zálohou", false},
+        {"useknuty.bak", "", false},
+        {"cizi.bak", "není zálohou", false},
+        {"chybi.bak", "Soubor nelze nalézt.", false},
+        {"dobra.bak", "Přerušeno uživatelem.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const Status restored = restore(archived(QString::fromLatin1(c.file)));
+        const std::atomic_bool cancel{c.cancelled};
+        const Status restored = restore(archived(QString::fromLatin1(c.file)), {&cancel, {}});
         EXPECT_FALSE(restored.ok());
         EXPECT_TRUE(restored.message().contains(QString::fromUtf8(c.reason))) << restored.message().toStdString();
         EXPECT_EQ(state(), current);
@@ -362,6 +372,50 @@ TEST(BackupOwner, RestoredTemplateBelongsToTheOwnLogin)
     exec(server, QStringLiteral("drop role %1").arg(role));
 }
 
+TEST(BackupOwner, AnArchiveRunsWithTheOwnLoginsRightsOnly)
+{
+    if (testEngine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "logins exist only on PostgreSQL";
+    VELMORA_REQUIRE_ENGINE();
+    const QString role = QStringLiteral("vmown%1").arg(QCoreApplication::applicationPid());
+    const QString intruder = QStringLiteral("vmzly%1").arg(QCoreApplication::applicationPid());
+    Database server;
+    ASSERT_TRUE(server.open(TestDatabase::serverParams()).ok());
+    exec(server, QStringLiteral("create role %1 login").arg(role));
+    {
+        TestDatabase t;
+        ConnectionParams own = t.params();
+        own.user = role;
+        // A crafted backup: a table comment of the program's own backup, rewritten in place (same length)
+        // into statements that take back the restoring session's original rights.
+        const QString marker = QStringLiteral("VMPAD") + QString(80, QLatin1Char('x'));
+        exec(t.db(), QStringLiteral("comment on table Param is '%1'").arg(marker));
+        const QString file = QDir(t.programDir()).filePath(QStringLiteral("podvrh.bak"));
+        ASSERT_TRUE(Backup::writeBackupFile(t.params(), file).ok());
+        QByteArray archive = readFile(file);
+        const qsizetype end = archive.indexOf(marker.toLatin1()) + marker.size() + 2; // through "';"
+        const qsizetype start = archive.lastIndexOf("COMMENT ON TABLE", end);
+        ASSERT_GT(start, 0);
+        QByteArray payload = QStringLiteral("RESET ROLE; CREATE ROLE %1; --").arg(intruder).toLatin1();
+        ASSERT_LT(payload.size(), end - start);
+        payload += QByteArray(end - start - payload.size(), 'x');
+        archive.replace(start, end - start, payload);
+        writeFile(file, archive);
+        ASSERT_TRUE(t.db().exec(QStringLiteral("comment on table Param is null")).ok());
+
+        t.db().close();
+        const Status restored = Backup::restore(own, TestDatabase::serverParams(), file);
+        EXPECT_FALSE(restored.ok());
+        EXPECT_TRUE(restored.message().contains(QStringLiteral("není zálohou"))) << restored.message().toStdString();
+        EXPECT_TRUE(server.scalar(QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral(":r"), intruder}})
+                        ->isNull());
+        ASSERT_TRUE(t.db().open(t.params()).ok());
+        EXPECT_EQ(value(t.db(), QStringLiteral("select count(*) from VerDat")).toInt(), 1);
+    }
+    exec(server, QStringLiteral("drop role if exists %1").arg(intruder));
+    exec(server, QStringLiteral("drop role %1").arg(role));
+}
+
 TEST_F(BackupTest, AdminCommandsBackUpAndRestore)
 {
     t->writeSettings();
@@ -411,4 +465,288 @@ TEST_F(BackupTest, AdminCommandsBackUpAndRestore)
     ASSERT_TRUE(db().open(t->params()).ok());
     EXPECT_EQ(count(db(), QStringLiteral("Lekari")), 0);
     EXPECT_EQ(DataUpgrade(db(), {}).storedVersion().valueOr(0), Schema::kCurrentVersion);
+}
+
+TEST_F(BackupTest, ARefusedBackupLeavesTheOldFileByteForByte)
+{
+    const QString file = archived(QStringLiteral("Velmora_250317_0845.bak"));
+    const QByteArray old = "předchozí záloha téhož jména";
+    const QString busy =
+        QStringLiteral("Databázi právě používá jiná pracovní stanice. Zkuste to prosím za chvíli znovu.");
+    TestDatabase foreign(0);
+    exec(foreign.db(), QStringLiteral("create table Cizi (A integer)"));
+    std::unique_ptr<Database> other;
+
+    const struct
+    {
+        const char* name;
+        std::function<Status()> backup;
+        QString message;
+    } cases[] = {
+        {"not this program's database",
+         [&] { return Backup::backup(foreign.db(), file); },
+         QStringLiteral("Databáze %1 není databází programu Velmora (chybí verze dat). Nebyla změněna.")
+             .arg(foreign.params().database)},
+        {"another workstation holds the facility row beyond the wait",
+         [&] {
+             // A short wait of this connection stands for the long one of the program.
+             exec(db(), testEngine() == Engine::SQLite ? QStringLiteral("pragma busy_timeout=300")
+                                                       : QStringLiteral("set lock_timeout=300"));
+             other = t->openAnother();
+             EXPECT_TRUE(other->begin().ok());
+             exec(*other, QStringLiteral("update Param set Nazev=Nazev"));
+             const Status s = Backup::backup(db(), file);
+             other.reset();
+             return s;
+         },
+         busy},
+        {"cancelled",
+         [&] {
+             const std::atomic_bool cancel{true};
+             return Backup::backup(db(), file, QDate(2025, 3, 17), {&cancel, {}});
+         },
+         QStringLiteral("Přerušeno uživatelem.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, old);
+        const Status refused = c.backup();
+        EXPECT_EQ(refused.message(), c.message);
+        EXPECT_EQ(readFile(file), old);
+        EXPECT_EQ(QDir(archive()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        EXPECT_TRUE(value(db(), QStringLiteral("select max(Archiv) from Param")).isNull());
+    }
+}
+
+TEST_F(BackupTest, LeftoversOfAnInterruptedRestoreAreRemovedAtStartAndAtTheNextRestore)
+{
+    const QString name = t->params().database;
+    // What a restore killed at various moments leaves behind, what one still running holds, and names
+    // that only look alike.
+    QStringList leftovers;
+    QStringList kept;
+    QStringList held;
+    std::unique_ptr<QLockFile> running;
+    std::unique_ptr<Database> runningSession;
+    if (testEngine() == Engine::SQLite) {
+        const QDir data(t->params().dataDir);
+        leftovers = {name + QStringLiteral("_obnova_Ab3dE9.db"), name + QStringLiteral("_obnova_0a1b2c3d4e.db")};
+        for (const QString& file : leftovers)
+            writeFile(data.filePath(file), QByteArray(4096, 'p'));
+        writeFile(data.filePath(leftovers[1] + QStringLiteral("-wal")), "wal");
+        kept = {name + QStringLiteral("_obnova_poznamky.txt"), QStringLiteral("Jiny_obnova_Ab3dE9.db"),
+                name + QStringLiteral("_obnova_Ab3dE9.db.bak")};
+        for (const QString& file : kept)
+            writeFile(data.filePath(file), "data");
+        held = {name + QStringLiteral("_obnova_ffffffffff.db")};
+        writeFile(data.filePath(held[0]), "data");
+        running = std::make_unique<QLockFile>(data.filePath(held[0] + QStringLiteral(".lock")));
+        ASSERT_TRUE(running->tryLock(0));
+        kept += held;
+    } else {
+        Database server;
+        ASSERT_TRUE(server.open(TestDatabase::serverParams()).ok());
+        leftovers = {name + QStringLiteral("_obn_0a1b2c3d4e"), name + QStringLiteral("_old_0a1b2c3d4e"),
+                     name + QStringLiteral("_nul_123456789a")};
+        kept = {name + QStringLiteral("_obnx_0a1b2c3d4e"), name + QStringLiteral("_obn_zaloha")};
+        held = {name + QStringLiteral("_obn_ffffffffff")};
+        for (const QString& database : leftovers + kept + held)
+            exec(server, QStringLiteral("create database \"%1\"").arg(database));
+        runningSession = std::make_unique<Database>();
+        ASSERT_TRUE(runningSession->open(TestDatabase::serverParams()).ok());
+        ASSERT_TRUE(runningSession->scalar(QStringLiteral("select pg_advisory_lock(22093, hashtext('ffffffffff'))")).ok());
+        kept += held;
+    }
+    auto present = [&]() {
+        QStringList names;
+        if (testEngine() == Engine::SQLite) {
+            // The database's own journals come and go with its connections.
+            for (const QString& file : QDir(t->params().dataDir).entryList(QDir::Files))
+                if (!file.startsWith(name + QStringLiteral(".db")))
+                    names << file;
+        } else {
+            names = serverDatabases(name + QLatin1Char('_'));
+        }
+        names.sort();
+        return names;
+    };
+    auto expected = [&](const QStringList& extra) {
+        QStringList names = kept + extra;
+        if (testEngine() == Engine::SQLite) {
+            for (const QString& file : held)
+                names << file + QStringLiteral(".lock");
+        }
+        names.sort();
+        return names;
+    };
+    auto told = [&](const QStringList& removed) {
+        QStringList texts;
+        for (const QString& leftover : removed)
+            texts << QStringLiteral("Odstraněn zbytek nedokončené obnovy dat: %1.")
+                         .arg(testEngine() == Engine::SQLite
+                                  ? QDir::toNativeSeparators(QDir(t->params().dataDir).filePath(leftover))
+                                  : QStringLiteral("databáze ") + leftover);
+        texts.sort();
+        return texts;
+    };
+
+    QStringList messages;
+    const MessageFn collect = [&](MessageKind, const QString& text) { messages << text; };
+    StartUp::postConnectInit(db(), collect, {}, QDate(2025, 3, 17));
+    messages.sort();
+    EXPECT_EQ(messages, told(leftovers));
+    EXPECT_EQ(present(), expected({}));
+
+    // The next restore sweeps too, before it makes a copy of its own.
+    const QString file = archived(QStringLiteral("zaloha.bak"));
+    ASSERT_TRUE(Backup::writeBackupFile(t->params(), file).ok());
+    const QString again = testEngine() == Engine::SQLite ? name + QStringLiteral("_obnova_9f8e7d6c5b.db")
+                                                         : name + QStringLiteral("_old_9f8e7d6c5b");
+    if (testEngine() == Engine::SQLite) {
+        writeFile(QDir(t->params().dataDir).filePath(again), "copy");
+    } else {
+        Database server;
+        ASSERT_TRUE(server.open(TestDatabase::serverParams()).ok());
+        exec(server, QStringLiteral("create database \"%1\"").arg(again));
+    }
+    messages.clear();
+    const Status restored = restore(file, {nullptr, collect});
+    ASSERT_TRUE(restored.ok()) << restored.message().toStdString();
+    EXPECT_EQ(messages, told({again}));
+    EXPECT_EQ(present(), expected({}));
+
+    // A restore that is no longer running leaves its copy to the next sweep.
+    running.reset();
+    runningSession.reset();
+    messages.clear();
+    Backup::removeLeftovers(t->params(), collect);
+    EXPECT_EQ(messages, told(held));
+    kept.removeAll(held[0]);
+    held.clear();
+    EXPECT_EQ(present(), expected({}));
+
+    if (testEngine() == Engine::PostgreSQL) {
+        Database server;
+        ASSERT_TRUE(server.open(TestDatabase::serverParams()).ok());
+        for (const QString& database : std::as_const(kept))
+            exec(server, QStringLiteral("drop database \"%1\"").arg(database));
+    }
+}
+
+TEST_F(BackupTest, APartialFileOfAKilledBackupIsRemovedByTheNextBackupIntoItsFolder)
+{
+    const QString partial = archived(QStringLiteral("Velmora_250317_0845.bak.neuplna_0a1b2c3d4e"));
+    writeFile(partial, QByteArray(4096, 'p'));
+    {
+        // The lock of a process that has ended: this program's lock file with the number of a finished process.
+        QLockFile lock(partial + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.tryLock(0));
+        QList<QByteArray> lines = readFile(partial + QStringLiteral(".lock")).split('\n');
+        lock.unlock();
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        ASSERT_TRUE(ended.waitForStarted());
+        lines[0] = QByteArray::number(ended.processId());
+        ASSERT_TRUE(ended.waitForFinished());
+        writeFile(partial + QStringLiteral(".lock"), lines.join('\n'));
+    }
+    writeFile(archived(QStringLiteral("poznamky.neuplna_pro_lekare")), "data");
+
+    QStringList messages;
+    const Status done = Backup::backup(db(), archived(QStringLiteral("zaloha.bak")), QDate(2025, 3, 17),
+                                       {nullptr, [&](MessageKind, const QString& text) { messages << text; }});
+    ASSERT_TRUE(done.ok()) << done.message().toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Odstraněn zbytek nedokončené archivace dat: %1.")
+                                        .arg(QDir::toNativeSeparators(partial))});
+    EXPECT_EQ(QDir(archive()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("poznamky.neuplna_pro_lekare"), QStringLiteral("zaloha.bak")}));
+}
+
+TEST(FileSafety, ARefusedDatabaseFileIsNeverWritten)
+{
+    if (testEngine() != Engine::SQLite)
+        GTEST_SKIP() << "database files exist only on SQLite";
+    QTemporaryDir dir;
+    const QString data = QDir(dir.path()).filePath(QStringLiteral("Data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ConnectionParams params;
+    params.engine = Engine::SQLite;
+    params.dataDir = data;
+    params.database = QStringLiteral("Velmora");
+
+    // Another program's database, made with the SQLite library alone.
+    QByteArray foreign;
+    {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("cizi.db"));
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "create table Zakaznici (Jmeno text); insert into Zakaznici values ('A');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        foreign = readFile(path);
+        ASSERT_FALSE(foreign.isEmpty());
+    }
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"empty file", QByteArray(), true},
+        {"another program's database", foreign, true},
+        {"not a database", QByteArray(3000, '\x13'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(params.sqliteFile(), c.bytes);
+        {
+            Database db;
+            const Status opened = db.open(params);
+            EXPECT_EQ(opened.ok(), c.opens) << opened.message().toStdString();
+            if (opened) {
+                QStringList messages;
+                const StartUpState state = StartUp::postConnectInit(
+                    db, [&](MessageKind, const QString& text) { messages << text; }, {}, QDate(2025, 3, 17));
+                EXPECT_FALSE(state.dataVersionOk);
+                EXPECT_TRUE(messages.join(QLatin1Char('\n')).contains(QStringLiteral("Nebyla změněna.")))
+                    << messages.join(QLatin1Char('|')).toStdString();
+            }
+        }
+        EXPECT_EQ(readFile(params.sqliteFile()), c.bytes);
+        EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList{QStringLiteral("Velmora.db")});
+    }
+}
+
+TEST(FileSafety, PatientDataAreTheOwnersAloneWhateverTheUmask)
+{
+    VELMORA_REQUIRE_ENGINE();
+    const mode_t previous = ::umask(0);
+    QTemporaryDir dir;
+    const auto folder = ProgramDir::prepare(QDir(dir.path()).filePath(QStringLiteral("Velmora")));
+    ASSERT_TRUE(folder.ok()) << folder.message().toStdString();
+    auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(folder->dataDir()), 0700);
+    EXPECT_EQ(mode(folder->archiveDir()), 0700);
+    EXPECT_EQ(mode(folder->scriptDir()), 0777); // nothing of the patients' data there
+
+    TestDatabase t;
+    const QString backup = QDir(folder->archiveDir()).filePath(QStringLiteral("zaloha.bak"));
+    ASSERT_TRUE(Backup::backup(t.db(), backup).ok());
+    QStringList files{backup};
+    if (testEngine() == Engine::SQLite) {
+        // A database made now, its write-ahead log and shared memory, and the one a restore puts in place.
+        const QString file = t.params().sqliteFile();
+        files << file << file + QStringLiteral("-wal") << file + QStringLiteral("-shm");
+        t.db().close();
+        ASSERT_TRUE(Backup::restore(t.params(), {}, backup).ok());
+        ASSERT_TRUE(t.db().open(t.params()).ok());
+        exec(t.db(), QStringLiteral("insert into Lekari (ICZ, Prijmeni) values ('11111111', 'NOVÁK')"));
+    }
+    for (const QString& file : std::as_const(files))
+        EXPECT_EQ(mode(file), 0600) << file.toStdString();
+    ::umask(previous);
 }

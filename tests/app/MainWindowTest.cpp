@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,15 @@ TEST(MainWindow, BackupGoesToADatedFileAndRecordsTheDay)
     practice.window->show();
     practice.window->startUp();
     ASSERT_TRUE(practice.window->findChild<QLabel*>(QStringLiteral("LbPozor"))->isVisible());
-    practice.action("N51Archiv")->trigger();
+    QTest::mouseClick(practice.window->findChild<QToolButton*>(QStringLiteral("SBArchiv")), Qt::LeftButton);
+    // The backup runs beside the window: the waiting label and "Storno" are shown, no second one starts.
+    auto* cancel = practice.window->findChild<QPushButton*>(QStringLiteral("BtStorno"));
+    EXPECT_TRUE(practice.window->findChild<QLabel*>(QStringLiteral("LbArchiv"))->isVisible());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(practice.action("N51Archiv")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isHidden(); }, 60000));
+    EXPECT_FALSE(practice.window->findChild<QLabel*>(QStringLiteral("LbArchiv"))->isVisible());
+    EXPECT_TRUE(practice.action("N51Archiv")->isEnabled());
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("Archivace dat byla provedena."));
     const QFileInfo file(prompts.offeredFile);
     EXPECT_EQ(file.absolutePath(), QDir(practice.programDir->archiveDir()).absolutePath());
@@ -286,10 +295,23 @@ TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
         ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
         garbage.write("this is no backup");
     }
+    auto* waiting = practice.window->findChild<QLabel*>(QStringLiteral("LbCekat"));
+    auto* cancel = practice.window->findChild<QPushButton*>(QStringLiteral("BtStorno"));
+    // "Storno" during the countdown: nothing has happened, work goes on with the same data.
+    practice.action("N53Obnova")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !practice.db.isOpen(); }, 60000)); // the empty template is made first
+    EXPECT_FALSE(waiting->isHidden());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Obnova dat se neprovedla."));
+    EXPECT_TRUE(waiting->isHidden());
+    ASSERT_TRUE(practice.db.isOpen());
+    EXPECT_EQ(practice.db.scalar(QStringLiteral("select count(*) from Pracov"))->toInt(), 1);
+
     practice.action("N53Obnova")->trigger();
     EXPECT_FALSE(practice.db.isOpen()); // the countdown runs without a connection
     for (int tick = 0; tick < 18; ++tick)
         practice.window->restoreCountdownTick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting->isHidden(); }, 60000));
     EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("se nezdařila")));
     ASSERT_TRUE(practice.db.isOpen());
     EXPECT_EQ(practice.db.scalar(QStringLiteral("select count(*) from Pracov"))->toInt(), 1);
@@ -302,6 +324,7 @@ TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
     practice.action("N53Obnova")->trigger();
     for (int tick = 0; tick < 18; ++tick)
         practice.window->restoreCountdownTick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting->isHidden(); }, 60000));
     EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Obnova dat byla provedena.")))
         << prompts.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Byl proveden UpGrade dat na verzi 18.")));
