@@ -214,7 +214,7 @@ Result<QSqlQuery> Database::run(const QString& sql, const SqlParams& params, int
     statementDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     if (!ok) {
         m_lastError = q.lastError();
-        return Result<QSqlQuery>::failure(failureText(m_lastError));
+        return Result<QSqlQuery>::failure(lastErrorWasBusy() ? busyMessage() : failureText(m_lastError));
     }
     m_lastError = QSqlError();
     return q;
@@ -365,6 +365,18 @@ QString Database::serverIdentity()
 SqlErrorKind Database::lastErrorKind() const
 {
     return m_dialect->classify(m_lastError);
+}
+
+bool Database::lastErrorWasBusy() const
+{
+    const SqlErrorKind kind = lastErrorKind();
+    return kind == SqlErrorKind::Busy || kind == SqlErrorKind::Timeout;
+}
+
+QString Database::busyMessage()
+{
+    return QStringLiteral("Databázi právě používá jiná pracovní stanice a neuvolnila ji včas.\n"
+                          "Zkuste to prosím znovu za chvíli.");
 }
 
 Transaction::Transaction(Database& db) : m_db(db)

@@ -68,6 +68,10 @@ public:
 
     const QSqlError& lastError() const { return m_lastError; }
     SqlErrorKind lastErrorKind() const;
+    // The last failure came from another workstation holding the database past the wait or time-out.
+    bool lastErrorWasBusy() const;
+    // What every path tells the user then, instead of the server's own (English) text.
+    static QString busyMessage();
 
     // The value as the engine should receive it (dates as ISO text on SQLite, flags as numbers).
     QVariant bindable(const QVariant& value) const;
