@@ -79,9 +79,13 @@ Result<ConnectionParams> build(const Settings& settings, const ProgramDir& progr
     if (!namedUser.isEmpty()) {
         params.user = namedUser;
         params.password = password;
+        params.passwordIsShippedDefault =
+            password.isEmpty() || password == settings.shippedValue(kConnect, QStringLiteral("Psw"));
     } else if (login == LoginKind::Own) {
         params.user = settings.value(kConnect, QStringLiteral("OwnUser")).trimmed();
         params.password = settings.value(kConnect, QStringLiteral("OwnPsw"));
+        params.passwordIsShippedDefault =
+            params.password.isEmpty() || params.password == settings.shippedValue(kConnect, QStringLiteral("OwnPsw"));
     } else {
         params.user = settings.value(kConnect, QStringLiteral("AdminUser")).trimmed();
         params.password = password;

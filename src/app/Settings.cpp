@@ -98,6 +98,11 @@ QString Settings::fileValue(const QString& section, const QString& key) const
     return lookup(m_file, section, key).value_or(QString());
 }
 
+QString Settings::shippedValue(const QString& section, const QString& key) const
+{
+    return lookup(m_defaults, section, key).value_or(QString());
+}
+
 int Settings::intValue(const QString& section, const QString& key, int fallback) const
 {
     bool ok = false;

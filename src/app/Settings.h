@@ -26,6 +26,8 @@ public:
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
     // The value only when the file itself names the key (the shipped defaults are not consulted).
     QString fileValue(const QString& section, const QString& key) const;
+    // The value of the shipped default settings alone.
+    QString shippedValue(const QString& section, const QString& key) const;
     // A whole number; garbage or a missing key gives the default.
     int intValue(const QString& section, const QString& key, int fallback) const;
 

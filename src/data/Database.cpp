@@ -12,6 +12,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <libpq-fe.h>
+
 namespace velmora {
 
 namespace {
@@ -360,6 +362,28 @@ QString Database::serverIdentity()
     if (!r)
         return m_dialect->serverProductName();
     return m_dialect->serverProductName() + QLatin1Char(' ') + r->toString();
+}
+
+Result<QString> Database::passwordVerifier(const QString& user, const QString& password)
+{
+    const auto refused = [] {
+        return Result<QString>::failure(QStringLiteral("Heslo pro přihlášení k serveru nelze zašifrovat."));
+    };
+    if (engine() != Engine::PostgreSQL || !isOpen())
+        return refused();
+    const QVariant handle = connection().driver()->handle();
+    // The driver hands out its PGconn* (spelt "pg_conn*" by the type system).
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return refused();
+    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    // The algorithm is named, whatever password_encryption the server is set to.
+    char* verifier = PQencryptPasswordConn(pg, password.toUtf8().constData(), user.toUtf8().constData(),
+                                           "scram-sha-256");
+    if (!verifier)
+        return refused();
+    const QString text = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    return text;
 }
 
 SqlErrorKind Database::lastErrorKind() const

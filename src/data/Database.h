@@ -65,6 +65,9 @@ public:
     QStringList userTables();
     // "SQLite 3.40.1" or "PostgreSQL 15.18 ..."
     QString serverIdentity();
+    // PostgreSQL: the SCRAM-SHA-256 verifier of `password` for the login `user`, computed here by the
+    // client library, so that a role's password never travels or is logged as clear statement text.
+    Result<QString> passwordVerifier(const QString& user, const QString& password);
 
     const QSqlError& lastError() const { return m_lastError; }
     SqlErrorKind lastErrorKind() const;

@@ -2,12 +2,14 @@
 #include "app/ProgramDir.h"
 #include "app/Settings.h"
 #include "data/Database.h"
+#include "data/Installation.h"
 #include "data/Schema.h"
 #include "service/AdminCommands.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -258,4 +260,62 @@ TEST_F(AdminFixture, CheckFindsADamagedSqliteFile)
 
     EXPECT_EQ(run({QStringLiteral("check")}), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("NENÍ v pořádku"))) << err.toStdString();
+}
+
+TEST(AdminInit, ARemoteServerNeedsAPasswordOfThePracticesOwn)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& connect) {
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("Velmora.INI")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[Connect]\nEngine=PostgreSQL\n%1").arg(connect).toUtf8());
+    };
+    auto init = [&](QString& err) {
+        QString out;
+        QTextStream o(&out), e(&err);
+        return AdminCommands(o, e).run({QStringLiteral("--dir"), dir.path(), QStringLiteral("init")}, QString());
+    };
+    // 192.0.2.1 is a documentation address: nothing may even be tried there.
+    for (const char* connect : {"DataSource=192.0.2.1:5432\n", "DataSource=192.0.2.1\nOwnPsw=kwzt\n",
+                                "DataSource=192.0.2.1\nOwnPsw=\n", "DataSource=192.0.2.1\nUser=ordinace\n"}) {
+        SCOPED_TRACE(connect);
+        write(QString::fromLatin1(connect));
+        QString err;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(init(err), 1);
+        EXPECT_TRUE(err.contains(QStringLiteral("OwnPsw"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("[Connect]"))) << err.toStdString();
+        EXPECT_LT(timer.elapsed(), 3000) << "refused before any connection attempt";
+    }
+}
+
+TEST_F(AdminFixture, TheOwnLoginsPasswordReachesTheServerOnlyHashed)
+{
+    if (testEngine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "server logins";
+    const Settings settings(QDir(dir.path()).filePath(QStringLiteral("Velmora.INI")));
+    const ProgramDir programDir = *ProgramDir::prepare(dir.path());
+    const QString name = QStringLiteral("Velmora") + suffix;
+    const auto own = ConnectionSettings::build(settings, programDir, LoginKind::Own, name);
+    const auto admin = ConnectionSettings::build(settings, programDir, LoginKind::Administration, name);
+    ASSERT_TRUE(own.ok() && admin.ok());
+    Database watcher;
+    ASSERT_TRUE(watcher.open(TestDatabase::serverParams()).ok());
+    QString roleStatement;
+    const Status created = Installation::createProgramDatabase(*own, *admin, [&](int step, Installation::StepState state) {
+        // Right after the login is made, the installing session's last statement is still on view.
+        if (step == 1 && state == Installation::StepState::Done)
+            roleStatement = watcher
+                                .scalar(QStringLiteral("select query from pg_stat_activity where query ilike "
+                                                       "'create role%' and pid<>pg_backend_pid()"))
+                                .valueOr({})
+                                .toString();
+    });
+    ASSERT_TRUE(created.ok()) << created.message().toStdString();
+    EXPECT_TRUE(roleStatement.contains(QStringLiteral("SCRAM-SHA-256$"))) << roleStatement.toStdString();
+    EXPECT_FALSE(roleStatement.contains(QStringLiteral("'") + own->password + QStringLiteral("'")))
+        << roleStatement.toStdString();
+    Database asOwn;
+    EXPECT_TRUE(asOwn.open(*own).ok()) << "the own login works with its password";
 }
