@@ -14,11 +14,26 @@ const QString kConnect = QStringLiteral("Connect");
 
 namespace ConnectionSettings {
 
-Engine engine(const Settings& settings)
+Result<Engine> engine(const Settings& settings)
 {
     const QString value = settings.value(kConnect, QStringLiteral("Engine")).trimmed();
-    return value.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0 ? Engine::PostgreSQL
-                                                                                : Engine::SQLite;
+    if (value.isEmpty()) // "Engine=" keeps the embedded database, as when the key is missing
+        return Engine::SQLite;
+    for (const Engine known : {Engine::SQLite, Engine::PostgreSQL})
+        if (value.compare(engineName(known), Qt::CaseInsensitive) == 0)
+            return known;
+    // A misspelt server name must not quietly mean the embedded database.
+    return Result<Engine>::failure(
+        QStringLiteral("Neznámá hodnota \"%1\" klíče Engine v oddílu [Connect] souboru nastavení %2.\n"
+                       "Povolené hodnoty jsou %3 a %4.")
+            .arg(value, settings.path(), engineName(Engine::SQLite), engineName(Engine::PostgreSQL)));
+}
+
+Status check(const Settings& settings)
+{
+    if (!settings.readStatus())
+        return settings.readStatus();
+    return engine(settings).status();
 }
 
 Result<QString> databaseName(const Settings& settings)
@@ -35,8 +50,10 @@ Result<QString> databaseName(const Settings& settings)
 Result<ConnectionParams> build(const Settings& settings, const ProgramDir& programDir, LoginKind login,
                                const QString& database)
 {
+    if (Status s = check(settings); !s)
+        return s;
     ConnectionParams params;
-    params.engine = engine(settings);
+    params.engine = *engine(settings);
     params.database = database;
     params.dataDir = programDir.dataDir();
     params.workstationId = settings.value(kConnect, QStringLiteral("WorkStationID")).trimmed();
@@ -62,9 +79,13 @@ Result<ConnectionParams> build(const Settings& settings, const ProgramDir& progr
     if (!namedUser.isEmpty()) {
         params.user = namedUser;
         params.password = password;
+        params.passwordIsShippedDefault =
+            password.isEmpty() || password == settings.shippedValue(kConnect, QStringLiteral("Psw"));
     } else if (login == LoginKind::Own) {
         params.user = settings.value(kConnect, QStringLiteral("OwnUser")).trimmed();
         params.password = settings.value(kConnect, QStringLiteral("OwnPsw"));
+        params.passwordIsShippedDefault =
+            params.password.isEmpty() || params.password == settings.shippedValue(kConnect, QStringLiteral("OwnPsw"));
     } else {
         params.user = settings.value(kConnect, QStringLiteral("AdminUser")).trimmed();
         params.password = password;

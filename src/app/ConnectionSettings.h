@@ -14,7 +14,10 @@ enum class LoginKind { Own, Administration };
 // for normal work, the administration login for installation and restore.
 namespace ConnectionSettings {
 
-Engine engine(const Settings& settings);
+// [Connect] Engine: "SQLite" or "PostgreSQL" in any letter case; anything else is refused by name.
+Result<Engine> engine(const Settings& settings);
+// Whether the program can start on these settings: the file is readable and the engine known.
+Status check(const Settings& settings);
 // "Velmora" followed by [Connect] DBF; refused when it could not name a file or a database safely.
 Result<QString> databaseName(const Settings& settings);
 Result<ConnectionParams> build(const Settings& settings, const ProgramDir& programDir, LoginKind login,

@@ -100,17 +100,23 @@ Result<Outcome> check(Database& db, Purpose purpose, const QString& chosen, cons
 
 Status setStaffPassword(Database& db, const QString& staffCode, const QString& password)
 {
+    const auto hashed = Passwords::hash(password);
+    if (!hashed)
+        return hashed.status();
     return db
         .exec(QStringLiteral("update Pracov set Heslo=:h where Kod=:k"),
-              {{QStringLiteral(":h"), Passwords::hash(password)}, {QStringLiteral(":k"), staffCode}})
+              {{QStringLiteral(":h"), *hashed}, {QStringLiteral(":k"), staffCode}})
         .status();
 }
 
 Status setFacilityPassword(Database& db, int facilityId, const QString& password)
 {
+    const auto hashed = Passwords::hash(password);
+    if (!hashed)
+        return hashed.status();
     return db
         .exec(QStringLiteral("update Param set Heslo=:h where IDParam=:id"),
-              {{QStringLiteral(":h"), Passwords::hash(password)}, {QStringLiteral(":id"), facilityId}})
+              {{QStringLiteral(":h"), *hashed}, {QStringLiteral(":id"), facilityId}})
         .status();
 }
 

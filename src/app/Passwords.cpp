@@ -19,16 +19,18 @@ bool isHash(const QString& stored)
     return stored.startsWith(QLatin1String("$argon2id$"));
 }
 
-QString hash(const QString& password)
+Result<QString> hash(const QString& password)
 {
-    if (password.isEmpty() || !initialised())
-        return {};
+    if (password.isEmpty())
+        return QString();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+    if (!initialised() ||
+        crypto_pwhash_str_alg(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return {};
+        return Result<QString>::failure(
+            QStringLiteral("Heslo nelze zašifrovat (nedostatek paměti?). Nové heslo nebylo uloženo, platí dosavadní."));
     return QString::fromLatin1(out);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Result.h"
+
 #include <QString>
 
 namespace velmora {
@@ -7,8 +9,9 @@ namespace velmora {
 // Passwords are stored as Argon2id hash strings, never as typed.
 namespace Passwords {
 
-// An empty password stays empty: it means "no password set".
-QString hash(const QString& password);
+// An empty password stays empty: it means "no password set". A password that cannot be hashed (the
+// library fails, memory runs out) is a failure, never an empty text that would store "no password".
+Result<QString> hash(const QString& password);
 bool isHash(const QString& stored);
 
 enum class Verdict { Wrong, Right, RightButStoredInClear };

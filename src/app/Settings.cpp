@@ -1,7 +1,9 @@
 #include "app/Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -9,19 +11,37 @@ namespace velmora {
 
 namespace {
 
-QString readText(const QString& path)
+QString readText(const QString& path, Status* status = nullptr)
 {
+    auto refuse = [&](const QString& reason) {
+        if (status)
+            *status = Status::failure(QStringLiteral("Soubor nastavení %1 nelze přečíst: %2").arg(path, reason));
+        return QString();
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return refuse(QStringLiteral("je to složka."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+        return refuse(file.errorString());
+    const QByteArray bytes = file.readAll();
+    // A NUL byte means a binary file or UTF-16 text: no line of it would be read as written.
+    if (bytes.contains('\0'))
+        return refuse(QStringLiteral("není to textový soubor v kódování UTF-8."));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return refuse(QStringLiteral("není to textový soubor v kódování UTF-8."));
+    return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
 }
 
 } // namespace
 
-Settings::Settings(QString path)
-    : m_path(std::move(path)), m_file(parse(readText(m_path))), m_defaults(parse(readText(shippedDefaultsPath())))
+Settings::Settings(QString path) : m_path(std::move(path)), m_defaults(parse(readText(shippedDefaultsPath())))
 {
+    m_file = parse(readText(m_path, &m_readStatus));
 }
 
 QString Settings::shippedDefaultsPath()
@@ -78,6 +98,11 @@ QString Settings::fileValue(const QString& section, const QString& key) const
     return lookup(m_file, section, key).value_or(QString());
 }
 
+QString Settings::shippedValue(const QString& section, const QString& key) const
+{
+    return lookup(m_defaults, section, key).value_or(QString());
+}
+
 int Settings::intValue(const QString& section, const QString& key, int fallback) const
 {
     bool ok = false;
@@ -87,6 +112,9 @@ int Settings::intValue(const QString& section, const QString& key, int fallback)
 
 bool Settings::setValue(const QString& section, const QString& key, const QString& value)
 {
+    // Rewriting a file that could not be read would lose it.
+    if (!m_readStatus)
+        return false;
     QStringList lines = readText(m_path).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

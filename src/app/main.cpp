@@ -1,3 +1,4 @@
+#include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
 #include "app/Prompts.h"
 #include "app/Settings.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const velmora::Settings settings(programDir->settingsFile());
+    if (velmora::Status s = velmora::ConnectionSettings::check(settings); !s) {
+        velmora::Prompts::instance().message(nullptr, velmora::MessageKind::Error, s.message());
+        return 1;
+    }
     // The data module comes first: every window works through its connection and datasets.
     velmora::TDmVelmora dataModule;
     velmora::TFoVelmora window(dataModule, *programDir, settings);

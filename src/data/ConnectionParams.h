@@ -20,6 +20,9 @@ struct ConnectionParams
     QString user;
     QString password;
     QString workstationId;
+    // The password is the one every copy of the program ships with (or none): fit for a server on this
+    // computer only.
+    bool passwordIsShippedDefault = false;
 
     bool isServerLevel() const { return database.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0; }
     QString sqliteFile() const;

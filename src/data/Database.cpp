@@ -14,6 +14,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <libpq-fe.h>
+
 namespace velmora {
 
 namespace {
@@ -221,7 +223,7 @@ Result<QSqlQuery> Database::run(const QString& sql, const SqlParams& params, int
     statementDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     if (!ok) {
         m_lastError = q.lastError();
-        return Result<QSqlQuery>::failure(failureText(m_lastError));
+        return Result<QSqlQuery>::failure(lastErrorWasBusy() ? busyMessage() : failureText(m_lastError));
     }
     m_lastError = QSqlError();
     return q;
@@ -369,9 +371,43 @@ QString Database::serverIdentity()
     return m_dialect->serverProductName() + QLatin1Char(' ') + r->toString();
 }
 
+Result<QString> Database::passwordVerifier(const QString& user, const QString& password)
+{
+    const auto refused = [] {
+        return Result<QString>::failure(QStringLiteral("Heslo pro přihlášení k serveru nelze zašifrovat."));
+    };
+    if (engine() != Engine::PostgreSQL || !isOpen())
+        return refused();
+    const QVariant handle = connection().driver()->handle();
+    // The driver hands out its PGconn* (spelt "pg_conn*" by the type system).
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return refused();
+    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    // The algorithm is named, whatever password_encryption the server is set to.
+    char* verifier = PQencryptPasswordConn(pg, password.toUtf8().constData(), user.toUtf8().constData(),
+                                           "scram-sha-256");
+    if (!verifier)
+        return refused();
+    const QString text = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    return text;
+}
+
 SqlErrorKind Database::lastErrorKind() const
 {
     return m_dialect->classify(m_lastError);
+}
+
+bool Database::lastErrorWasBusy() const
+{
+    const SqlErrorKind kind = lastErrorKind();
+    return kind == SqlErrorKind::Busy || kind == SqlErrorKind::Timeout;
+}
+
+QString Database::busyMessage()
+{
+    return QStringLiteral("Databázi právě používá jiná pracovní stanice a neuvolnila ji včas.\n"
+                          "Zkuste to prosím znovu za chvíli.");
 }
 
 Transaction::Transaction(Database& db) : m_db(db)

@@ -65,9 +65,16 @@ public:
     QStringList userTables();
     // "SQLite 3.40.1" or "PostgreSQL 15.18 ..."
     QString serverIdentity();
+    // PostgreSQL: the SCRAM-SHA-256 verifier of `password` for the login `user`, computed here by the
+    // client library, so that a role's password never travels or is logged as clear statement text.
+    Result<QString> passwordVerifier(const QString& user, const QString& password);
 
     const QSqlError& lastError() const { return m_lastError; }
     SqlErrorKind lastErrorKind() const;
+    // The last failure came from another workstation holding the database past the wait or time-out.
+    bool lastErrorWasBusy() const;
+    // What every path tells the user then, instead of the server's own (English) text.
+    static QString busyMessage();
 
     // The value as the engine should receive it (dates as ISO text on SQLite, flags as numbers).
     QVariant bindable(const QVariant& value) const;

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 
 namespace velmora::Installation {
 
@@ -65,21 +67,42 @@ Status execFormatted(Database& db, const QString& pattern, const SqlParams& para
     return db.exec(statement->toString()).status();
 }
 
+bool isThisComputer(const QString& host)
+{
+    const QHostAddress address(host);
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || address.isLoopback() ||
+           host.compare(QHostInfo::localHostName(), Qt::CaseInsensitive) == 0;
+}
+
 Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const StepFn& steps)
 {
+    // Every copy of the program knows the shipped password: on a server others can reach it would open
+    // the practice's data to anyone.
+    if (own.passwordIsShippedDefault && !isThisComputer(own.host))
+        return Status::failure(
+            QStringLiteral("Server %1 není na tomto počítači, a vlastní přihlášení programu (%2) by mělo "
+                           "dodávané výchozí heslo.\nZvolte heslo a zapište je do souboru nastavení Velmora.INI, "
+                           "oddíl [Connect], klíč OwnPsw (je-li uveden klíč User, pak klíč Psw); pak instalaci spusťte znovu.")
+                .arg(own.host, own.user));
     admin.database = QStringLiteral("master");
     Database server;
     if (Status s = server.open(admin); !s)
         return Status::failure(QStringLiteral(" Připojení k SQL serveru se nezdařilo !\n") + s.message());
 
     report(steps, 1, StepState::Started);
-    const SqlParams role{{QStringLiteral(":role"), own.user}, {QStringLiteral(":password"), own.password}};
     auto roleExists = server.scalar(QStringLiteral("select 1 from pg_roles where rolname=:role"),
                                     {{QStringLiteral(":role"), own.user}});
     if (!roleExists)
         return roleExists.status();
     if (roleExists->isNull()) {
-        if (Status s = execFormatted(server, QStringLiteral("'create role %I login password %L', cast(:role as text), cast(:password as text)"), role);
+        // Only the verifier reaches the statement text, which the server may log.
+        const auto verifier = server.passwordVerifier(own.user, own.password);
+        if (!verifier)
+            return verifier.status();
+        if (Status s = execFormatted(server,
+                                     QStringLiteral("'create role %I login password %L', cast(:role as text), "
+                                                    "cast(:verifier as text)"),
+                                     {{QStringLiteral(":role"), own.user}, {QStringLiteral(":verifier"), *verifier}});
             !s)
             return s;
         report(steps, 1, StepState::Done);
@@ -98,11 +121,7 @@ Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const
         return dbExists.status();
     if (!dbExists->isNull())
         return alreadyExists(own.database);
-    if (Status s = execFormatted(server,
-                                 QStringLiteral("'create database %I owner %I encoding ''UTF8'' template template0', "
-                                                "cast(:database as text), cast(:role as text)"),
-                                 database);
-        !s)
+    if (Status s = createDatabase(server, own.database, own.user); !s)
         return s;
     report(steps, 2, StepState::Done);
 
@@ -114,8 +133,7 @@ Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const
         filled = SchemaBuilder::create(fresh, Schema::kCurrentVersion, true);
     fresh.close();
     if (!filled) {
-        execFormatted(server, QStringLiteral("'drop database if exists %I', cast(:database as text)"),
-                      {{QStringLiteral(":database"), own.database}});
+        dropDatabase(server, own.database);
         return filled;
     }
     report(steps, 3, StepState::Done);
@@ -129,6 +147,20 @@ Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const
 }
 
 } // namespace
+
+Status createDatabase(Database& server, const QString& database, const QString& owner)
+{
+    return execFormatted(server,
+                         QStringLiteral("'create database %I owner %I encoding ''UTF8'' template template0', "
+                                        "cast(:database as text), cast(:owner as text)"),
+                         {{QStringLiteral(":database"), database}, {QStringLiteral(":owner"), owner}});
+}
+
+Status dropDatabase(Database& server, const QString& database)
+{
+    return execFormatted(server, QStringLiteral("'drop database if exists %I with (force)', cast(:database as text)"),
+                         {{QStringLiteral(":database"), database}});
+}
 
 Status createProgramDatabase(const ConnectionParams& own, const ConnectionParams& admin, const StepFn& steps)
 {

@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+class Database;
+
 // Creates the program database at the current data version from the empty template, in four steps:
 // 1 the program's own login, 2 the database, 3 its tables and template rows, 4 handing it to the own
 // login. An existing database is never touched.
@@ -18,6 +20,11 @@ using StepFn = std::function<void(int step, StepState state)>;
 // `own` names the database and the login the program works with; `admin` reaches the server with the
 // right to create logins and databases (PostgreSQL only; SQLite needs no login).
 Status createProgramDatabase(const ConnectionParams& own, const ConnectionParams& admin, const StepFn& steps = {});
+
+// PostgreSQL, on the administration login's server connection: the one wording of creating and
+// dropping a database (names quoted by the server, never spliced). Backup and restore use them too.
+Status createDatabase(Database& server, const QString& database, const QString& owner);
+Status dropDatabase(Database& server, const QString& database);
 
 } // namespace Installation
 } // namespace velmora

@@ -127,6 +127,12 @@ QString PostgresDialect::likeIgnoringCase() const
     return QStringLiteral("ilike");
 }
 
+QString PostgresDialect::lockTableExclusive(const QString& table) const
+{
+    // Readers go on; a second writer waits, and then sees the rows committed before it.
+    return QStringLiteral("lock table %1 in exclusive mode").arg(table);
+}
+
 SqlErrorKind PostgresDialect::classify(const QSqlError& error) const
 {
     const QString state = error.nativeErrorCode();

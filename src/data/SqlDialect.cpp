@@ -59,6 +59,11 @@ QStringList SqlDialect::shrink() const
     return {QStringLiteral("vacuum")};
 }
 
+QString SqlDialect::lockTableExclusive(const QString&) const
+{
+    return {};
+}
+
 QString SqlDialect::concat(const QStringList& parts) const
 {
     return parts.join(QStringLiteral("||"));

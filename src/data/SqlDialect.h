@@ -49,6 +49,9 @@ public:
     virtual QString createTempTable(const QString& name, const QString& columnsSql) const;
     virtual QString tempTableExistsQuery() const = 0; // one bound :name
     virtual QStringList shrink() const;
+    // Run inside a transaction: every other writer of `table` (a schema name) waits until it ends.
+    // SQLite's write transaction holds the whole file already, so there it is empty.
+    virtual QString lockTableExclusive(const QString& table) const;
 
     // Expressions
     virtual QString dateDiffDays(const QString& from, const QString& to) const = 0;

@@ -5,19 +5,21 @@
 
 namespace velmora {
 
-// The service work an administrator scripts, without windows: create or upgrade the program database,
-// print its data version, run an SQL script, load the insurers' procedure list from a file. Messages
-// are Czech; the exit code tells success (0).
+// velmora-admin: the service work an administrator scripts, without windows. Picks the command from the
+// table of commands, prepares the program folder, its settings and the database name, and runs it.
+// Messages are Czech; the exit code tells success (0), failure (1) or a wrong call (2).
 class AdminCommands
 {
 public:
-    AdminCommands(QTextStream& out, QTextStream& err);
+    // `interactive`: a person watches in a terminal (progress and Ctrl+C for long commands).
+    AdminCommands(QTextStream& out, QTextStream& err, bool interactive = false);
     int run(const QStringList& arguments, const QString& executableDir);
 
 private:
     int usage();
     QTextStream& m_out;
     QTextStream& m_err;
+    bool m_interactive;
 };
 
 } // namespace velmora

@@ -400,6 +400,10 @@ Result<int> loadProcedureRows(Database& db, const QList<ProcedureRow>& rows)
     Transaction transaction(db);
     if (!transaction.status())
         return transaction.status();
+    // Two loads at once run one after the other: each deletes what the other committed.
+    if (const QString lock = db.dialect().lockTableExclusive(QStringLiteral("VykDist")); !lock.isEmpty())
+        if (auto r = db.exec(lock); !r)
+            return r.status();
     if (auto r = db.exec(QStringLiteral("delete from VykDist")); !r)
         return r.status();
     const QString insert = QStringLiteral("insert into VykDist (Vykon, Minuty, Body, Odbornost, PlatOd, Popis) "

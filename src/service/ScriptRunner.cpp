@@ -19,6 +19,37 @@ QString ScriptRunner::decode(const QByteArray& bytes)
     return cp1250.isValid() ? cp1250.decode(bytes) : QString::fromLatin1(bytes);
 }
 
+QString ScriptRunner::withoutComments(const QString& statement)
+{
+    QString kept;
+    const qsizetype n = statement.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = statement[i];
+        const QChar next = i + 1 < n ? statement[i + 1] : QChar();
+        if (c == u'\'' || c == u'"') {
+            // Quoted text may hold "--" or "/*" of its own.
+            const qsizetype close = statement.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? n : close + 1;
+            kept += QStringView(statement).mid(i, end - i);
+            i = end - 1;
+        } else if (c == u'-' && next == u'-') {
+            const qsizetype eol = statement.indexOf(u'\n', i);
+            if (eol < 0)
+                break;
+            i = eol - 1;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype close = statement.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                break;
+            kept += u' ';
+            i = close + 1;
+        } else {
+            kept += c;
+        }
+    }
+    return kept.trimmed();
+}
+
 ScriptRunner::Outcome ScriptRunner::run(const QString& fileName)
 {
     Outcome outcome;
@@ -31,8 +62,10 @@ ScriptRunner::Outcome ScriptRunner::run(const QString& fileName)
     const QStringList lines = decode(file.readAll()).split(QLatin1Char('\n'));
     QString statement;
     for (QString line : lines) {
-        if (m_stop && m_stop())
+        if (m_stop && m_stop()) {
+            outcome.stopped = true;
             break;
+        }
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         statement += line;
@@ -40,16 +73,20 @@ ScriptRunner::Outcome ScriptRunner::run(const QString& fileName)
             statement += QLatin1Char('\n');
             continue;
         }
-        if (statement.trimmed().left(6).compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0)
-            ++outcome.inserts;
         const QString sql = statement.trimmed();
         statement.clear();
+        // "-- PSČ pro Prahu;" ends with ";" yet says nothing to the server.
+        const QString code = withoutComments(sql);
+        if (code.isEmpty() || code == QLatin1String(";"))
+            continue;
+        if (code.left(6).compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0)
+            ++outcome.inserts;
         if (m_progress)
             m_progress(outcome.inserts);
         if (auto r = m_db.exec(sql); !r) {
             outcome.ok = false;
             outcome.message = outcome.inserts > 0
-                                  ? QStringLiteral("Chyba v příkazu %1").arg(outcome.inserts)
+                                  ? QStringLiteral("Chyba v příkazu %1\n%2").arg(outcome.inserts).arg(r.message())
                                   : QStringLiteral("Chyba v příkazu: %1").arg(r.message());
             return outcome;
         }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace velmora;
 
 namespace {
@@ -69,10 +71,10 @@ TEST(ConnectionSettings, DatabaseNameAndBadValues)
 {
     Folder plain(QString{});
     EXPECT_EQ(*ConnectionSettings::databaseName(*plain.settings), QStringLiteral("Velmora"));
-    EXPECT_EQ(ConnectionSettings::engine(*plain.settings), Engine::SQLite);
+    EXPECT_EQ(*ConnectionSettings::engine(*plain.settings), Engine::SQLite);
     Folder second(QStringLiteral("[Connect]\nDBF=2\nEngine=postgresql\n"));
     EXPECT_EQ(*ConnectionSettings::databaseName(*second.settings), QStringLiteral("Velmora2"));
-    EXPECT_EQ(ConnectionSettings::engine(*second.settings), Engine::PostgreSQL);
+    EXPECT_EQ(*ConnectionSettings::engine(*second.settings), Engine::PostgreSQL);
     Folder hostile(QStringLiteral("[Connect]\nDBF=x\"; drop database y\nDataSource=host:port\n"));
     EXPECT_FALSE(ConnectionSettings::databaseName(*hostile.settings).ok());
     EXPECT_FALSE(ConnectionSettings::build(*hostile.settings, *hostile.programDir, LoginKind::Own,
@@ -80,6 +82,53 @@ TEST(ConnectionSettings, DatabaseNameAndBadValues)
                      .ok());
     Folder garbage(QStringLiteral("[DB]\nTimer=abc\n\x01\x02 nonsense\n"));
     EXPECT_EQ(garbage.settings->intValue(QStringLiteral("DB"), QStringLiteral("Timer"), 90), 90);
+}
+
+TEST(ConnectionSettings, OnlyAKnownEngineIsTaken)
+{
+    const std::pair<const char*, std::optional<Engine>> cases[] = {
+        {"[Connect]\nEngine=SQLite\n", Engine::SQLite},
+        {"[Connect]\nEngine= sqlite \n", Engine::SQLite},
+        {"[Connect]\nEngine=\n", Engine::SQLite},
+        {"[Connect]\nEngine=POSTGRESQL\n", Engine::PostgreSQL},
+        {"[Connect]\nEngine=PostgresSQL\n", std::nullopt},
+        {"[Connect]\nEngine=Postgres\n", std::nullopt},
+        {"[Connect]\nEngine=MSSQL\n", std::nullopt},
+    };
+    for (const auto& [ini, expected] : cases) {
+        Folder f(QString::fromUtf8(ini));
+        const auto engine = ConnectionSettings::engine(*f.settings);
+        const auto params = ConnectionSettings::build(*f.settings, *f.programDir, LoginKind::Own, QStringLiteral("Velmora"));
+        ASSERT_EQ(engine.ok(), expected.has_value()) << ini;
+        EXPECT_EQ(params.ok(), expected.has_value()) << ini;
+        if (expected) {
+            EXPECT_EQ(*engine, *expected) << ini;
+            EXPECT_EQ(params->engine, *expected) << ini;
+        } else {
+            EXPECT_TRUE(engine.message().contains(QStringLiteral("Engine"))) << ini;
+            EXPECT_TRUE(params.message().contains(QStringLiteral("SQLite a PostgreSQL"))) << ini;
+        }
+    }
+}
+
+TEST(Settings, AFileThatCannotBeReadIsNeverTakenForTheDefaults)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Velmora.INI"));
+    EXPECT_TRUE(Settings(path).readStatus().ok()) << "a missing file means the shipped defaults";
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xff\xfe[\0C\0o\0n\0n\0e\0c\0t\0]\0", 20));
+    file.close();
+    Settings utf16(path);
+    ASSERT_FALSE(utf16.readStatus().ok());
+    EXPECT_TRUE(utf16.readStatus().message().contains(path));
+    EXPECT_FALSE(ConnectionSettings::check(utf16).ok());
+    // Writing the scanner settings must not replace the unreadable file by one line.
+    EXPECT_FALSE(utf16.setValue(QStringLiteral("Scanner"), QStringLiteral("DPI"), QStringLiteral("300")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), 20);
 }
 
 TEST(ConnectionSettings, UnreachableServerAndMissingFileFailCleanly)

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 using namespace velmora;
 using velmora::test::TestDatabase;
 
@@ -17,6 +23,25 @@ void addStaff(Database& db, const char* code, const char* surname, const char* r
                       {QStringLiteral(":u"), QString::fromUtf8(rights)},
                       {QStringLiteral(":h"), password}});
     ASSERT_TRUE(r.ok()) << r.message().toStdString();
+}
+
+// Sets a new password with less memory than the hash needs, so that the library refuses; 0 when both
+// setters refuse and the old staff password stays.
+int storesWithTooLittleMemory(Database& db, const QString& old)
+{
+    std::ifstream status("/proc/self/status");
+    long kilobytes = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            kilobytes = std::stol(line.substr(7));
+    const rlim_t limit = rlim_t(kilobytes + 24 * 1024) * 1024;
+    const rlimit cap{limit, limit};
+    setrlimit(RLIMIT_AS, &cap);
+    const Status staff = Login::setStaffPassword(db, QStringLiteral("01"), QStringLiteral("nove"));
+    const Status facility = Login::setFacilityPassword(db, 1, QStringLiteral("nove"));
+    const QString stored = db.scalar(QStringLiteral("select Heslo from Pracov"))->toString();
+    const bool refused = !staff && !facility && staff.message().contains(QStringLiteral("nebylo uloženo"));
+    return refused && stored == old ? 0 : 1;
 }
 
 } // namespace
@@ -37,8 +62,8 @@ TEST(Login, ListsAndPurposes)
 {
     VELMORA_REQUIRE_ENGINE();
     TestDatabase t;
-    addStaff(t.db(), "01", "NOVÁKOVÁ", "U", Passwords::hash(QStringLiteral("jedna")));
-    addStaff(t.db(), "02", "ŠŤASTNÁ", "A", Passwords::hash(QStringLiteral("dva")));
+    addStaff(t.db(), "01", "NOVÁKOVÁ", "U", *Passwords::hash(QStringLiteral("jedna")));
+    addStaff(t.db(), "02", "ŠŤASTNÁ", "A", *Passwords::hash(QStringLiteral("dva")));
     const QString user = QStringLiteral("01 NOVÁKOVÁ Jana");
     const QString admin = QStringLiteral("02 ŠŤASTNÁ Jana");
 
@@ -76,6 +101,18 @@ TEST(Login, ListsAndPurposes)
         EXPECT_EQ(outcome->chosenRights, c.rights) << c.purpose;
         EXPECT_EQ(outcome->staffWindowTag, c.tag) << c.purpose;
     }
+}
+
+TEST(Login, APasswordThatCannotBeHashedIsNeverStored)
+{
+    VELMORA_REQUIRE_ENGINE();
+    // The child process runs the test again from its start, with its own connection and database.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestDatabase t;
+    const QString old = *Passwords::hash(QStringLiteral("stare"));
+    addStaff(t.db(), "01", "NOVÁKOVÁ", "A", old);
+    EXPECT_EXIT(std::_Exit(storesWithTooLittleMemory(t.db(), old)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(t.db().scalar(QStringLiteral("select Heslo from Pracov"))->toString(), old);
 }
 
 TEST(Login, ClearPasswordIsReplacedByItsHashAtLogin)

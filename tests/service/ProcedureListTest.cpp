@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -351,6 +352,47 @@ TEST_F(ProcedureListFixture, AdminLoadsAFileOrRefusesIt)
     EXPECT_EQ(out.trimmed(), QStringLiteral("3"));
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("00101:127"), QStringLiteral("21022:180"),
                                     QStringLiteral("21113:96")}));
+}
+
+TEST_F(ProcedureListFixture, LoadsFromFourProcessesAtOnceLeaveOneWholeList)
+{
+    database->writeSettings();
+    const QDir dir(database->programDir());
+    constexpr int kRows = 400;
+    QList<QProcess*> loads;
+    for (int list = 1; list <= 4; ++list) {
+        QByteArray text = "--01.04.2026\n";
+        for (int row = 0; row < kRows; ++row)
+            text += QStringLiteral("insert into VykDist (Vykon,Minuty,Body,Odbornost,PlatOd,Popis) values "
+                                   "('%1%2',15,%1,'902','2026-04-01','seznam %1');\n")
+                        .arg(list)
+                        .arg(row, 4, 10, QLatin1Char('0'))
+                        .toUtf8();
+        QFile file(dir.filePath(QStringLiteral("list%1.SQL").arg(list)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        auto* process = new QProcess;
+        process->setProgram(QStringLiteral(VELMORA_ADMIN_PROGRAM));
+        process->setArguments({QStringLiteral("--dir"), dir.path(), QStringLiteral("procedures-load"), file.fileName()});
+        loads << process;
+    }
+    for (QProcess* process : loads)
+        process->start();
+    for (QProcess* process : loads) {
+        EXPECT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        EXPECT_EQ(process->readAllStandardOutput().trimmed(), QByteArray::number(kRows));
+        delete process;
+    }
+
+    // Whichever load came last, its list stands alone and whole.
+    auto q = db().query(QStringLiteral("select count(*), count(distinct Vykon), min(Body), max(Body) from VykDist"));
+    ASSERT_TRUE(q.ok()) << q.message().toStdString();
+    ASSERT_TRUE(q->next());
+    EXPECT_EQ(q->value(0).toInt(), kRows);
+    EXPECT_EQ(q->value(1).toInt(), kRows);
+    EXPECT_EQ(q->value(2).toInt(), q->value(3).toInt()) << "rows of different lists are mixed";
 }
 
 TEST(ProcedureListServer, ComesFromTheSettings)
