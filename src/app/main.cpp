@@ -1,5 +1,6 @@
 #include "app/ProgramDir.h"
 #include "app/Prompts.h"
+#include "app/QtTranslations.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
 #include "data/TDmVelmora.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    velmora::QtTranslations::installCzech(app);
 
     QString explicitDir;
     const QStringList arguments = QApplication::arguments();
