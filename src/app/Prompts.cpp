@@ -39,13 +39,13 @@ void Prompts::message(QWidget* parent, MessageKind kind, const QString& text)
     }
 }
 
-bool Prompts::question(QWidget* parent, const QString& caption, const QString& text, bool warning)
+bool Prompts::question(QWidget* parent, const QString& caption, const QString& text, bool warning, bool yesByDefault)
 {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ano"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Ne"));
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -24,8 +24,9 @@ public:
     static void install(Prompts* prompts);
 
     virtual void message(QWidget* parent, MessageKind kind, const QString& text);
-    // Yes/No with No preselected.
-    virtual bool question(QWidget* parent, const QString& caption, const QString& text, bool warning = false);
+    // Yes/No, No preselected unless `yesByDefault`.
+    virtual bool question(QWidget* parent, const QString& caption, const QString& text, bool warning = false,
+                          bool yesByDefault = false);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& file,
                                  const QString& filter);
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder);

@@ -9,6 +9,7 @@
 #include "app/TFoInstDB.h"
 #include "app/TFoNapoveda.h"
 #include "app/WindowCatalog.h"
+#include "codelists/CodeListRules.h"
 #include "codelists/CodeListWindow.h"
 #include "records/TFoKarta.h"
 #include "data/Database.h"
@@ -302,6 +303,13 @@ Login::Outcome TFoVelmora::login(Login::Level level, Login::Purpose purpose, QPo
 int TFoVelmora::askLogin(Login::Level level, Login::Purpose purpose)
 {
     m_chosenStaffCode = 0;
+    if (purpose != Login::ProgramStart) {
+        // Nobody could log in yet: the first staff member is entered instead.
+        if (const auto empty = CodeListRules::noStaffYet(m_db); empty && *empty) {
+            showWindow(QStringLiteral("TFoPracov"));
+            return 0;
+        }
+    }
     const Login::Outcome outcome = login(level, purpose, QPoint(x() + 13, y() + 135));
     m_chosenStaffCode = outcome.chosenStaffCode;
     if (purpose == Login::StaffWork && outcome.accepted)
@@ -481,8 +489,11 @@ void TFoVelmora::startUp()
     setWindowTitle(m_databaseName.isEmpty() ? QStringLiteral("??") : m_databaseName);
     if (connected)
         postConnectInit();
-    if (m_started)
+    if (m_started) {
+        if (m_guiding && connected)
+            guideFirstStart();
         return;
+    }
     if (m_connectFailures > 0 || !m_state.dataVersionOk) {
         // Service state: no login; the new-database and restore items remain usable.
         m_started = true;
@@ -496,6 +507,25 @@ void TFoVelmora::startUp()
     }
     m_started = true;
     checkForNewProcedureList();
+    m_guiding = true;
+    guideFirstStart();
+}
+
+void TFoVelmora::guideFirstStart()
+{
+    // A new database leads through the facility parameters and then the first staff member. Each is
+    // offered once: a window closed unfinished leaves the rest to the menu.
+    QString next;
+    if (const auto filled = CodeListRules::firstFacilityFilled(m_db); filled && !*filled)
+        next = QStringLiteral("TFoParam");
+    else if (const auto empty = CodeListRules::noStaffYet(m_db); empty && *empty)
+        next = QStringLiteral("TFoPracov");
+    if (next.isEmpty() || next == m_guidedWindow) {
+        m_guiding = false;
+        return;
+    }
+    m_guidedWindow = next;
+    showWindow(next);
 }
 
 void TFoVelmora::checkForNewProcedureList()
@@ -518,7 +548,15 @@ bool TFoVelmora::event(QEvent* event)
     if ((event->type() == QEvent::WindowActivate || (event->type() == QEvent::Show && !m_started)) &&
         m_startUpPending && !m_startUpQueued) {
         m_startUpQueued = true;
-        QMetaObject::invokeMethod(this, &TFoVelmora::startUp, Qt::QueuedConnection);
+        // Not again when it has run in between (called directly).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_startUpPending)
+                    startUp();
+                m_startUpQueued = false;
+            },
+            Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
 }

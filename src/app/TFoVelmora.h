@@ -110,6 +110,7 @@ private:
     void revealServiceItems();
     // After the program login: a newer insurers' list is offered and its window opened.
     void checkForNewProcedureList();
+    void guideFirstStart();
 
     TDmVelmora& m_dm;
     Database& m_db;
@@ -124,6 +125,8 @@ private:
     bool m_started = false;
     bool m_startUpPending = true;
     bool m_startUpQueued = false;
+    bool m_guiding = false;     // a new database is being led to its facility and first staff member
+    QString m_guidedWindow;     // the step offered last
     QHash<QString, QPointer<QWidget>> m_windows;
     QHash<QString, WindowFactory> m_factories;
     QHash<QString, QAction*> m_actions;

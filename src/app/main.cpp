@@ -1,6 +1,7 @@
 #include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
 #include "app/Prompts.h"
+#include "app/QtTranslations.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
 #include "data/TDmVelmora.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    velmora::QtTranslations::installCzech(app);
 
     QString explicitDir;
     const QStringList arguments = QApplication::arguments();

@@ -224,9 +224,20 @@ Status administratorRemains(Database& db)
     auto admins = db.scalar(QStringLiteral("select count(*) from Pracov where UzP='A'"));
     if (!admins)
         return admins.status();
-    if (admins->toInt() == 0)
+    auto empty = noStaffYet(db);
+    if (!empty)
+        return empty.status();
+    if (admins->toInt() == 0 && !*empty)
         return Status::failure(QStringLiteral("Alespoň jeden pracovník musí mít práva administrátora"));
     return {};
+}
+
+Result<bool> noStaffYet(Database& db)
+{
+    auto staff = db.scalar(QStringLiteral("select count(*) from Pracov"));
+    if (!staff)
+        return staff.status();
+    return staff->toInt() == 0;
 }
 
 QStringList permittedSpecialtyLines(Database& db)
@@ -255,6 +266,14 @@ QString parametersCaption(int recNo, int count, bool inserting)
     if (inserting)
         return QStringLiteral("Parametry nového pracoviště");
     return QStringLiteral("Parametry pracoviště     %1/%2").arg(recNo + 1).arg(count);
+}
+
+Result<bool> firstFacilityFilled(Database& db)
+{
+    auto first = db.query(QStringLiteral("select SmlZariz from Param order by IDParam"));
+    if (!first)
+        return first.status();
+    return first->next() && !first->value(0).toString().trimmed().isEmpty();
 }
 
 QString accountFault(const QString& account, const MessageFn& messages)

@@ -93,14 +93,19 @@ inline bool isUserTag(int tag) { return tag > 200; }
 inline int ownerCode(int tag) { return tag % 100; }
 // All staff for an administrator, only his own row for a user.
 Query staffList(int tag);
-// The staff list is left with at least one administrator.
+// The staff list is left with at least one administrator (an empty list waits for its first member).
 Status administratorRemains(Database& db);
+// A new database has no staff: its first member is entered without a login and is an administrator.
+Result<bool> noStaffYet(Database& db);
 // Lines of the pick lists: "KodOdb Nazev" of the permitted specialties; the facilities' IČZ.
 QStringList permittedSpecialtyLines(Database& db);
 QStringList facilityCodes(Database& db);
 
 // Facility parameters.
 QString parametersCaption(int recNo, int count, bool inserting);
+// The first facility (the one whose password opens the program) has its IČZ; until then the practice
+// fills that row before adding another.
+Result<bool> firstFacilityFilled(Database& db);
 // " Chybný bankovní účet" for an account of the wrong shape or with a faulty part; empty when valid or
 // empty. The shape message goes to `messages`.
 QString accountFault(const QString& account, const MessageFn& messages);

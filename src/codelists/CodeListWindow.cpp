@@ -365,7 +365,9 @@ void CodeListWindow::nestedPickReturned()
 
 void CodeListWindow::navigatorClicked(DbNavigator::Button button)
 {
-    m_grid->setCellEditing(button == DbNavigator::Insert || button == DbNavigator::Edit);
+    // A refused save leaves the row in editing: its cells stay open for the correction.
+    const bool edits = button == DbNavigator::Insert || button == DbNavigator::Edit || button == DbNavigator::Post;
+    m_grid->setCellEditing(edits && m_dataset->isEditing());
     if (button == DbNavigator::Post && !m_dataset->isEditing())
         reopenOnSavedKey();
     m_grid->setFocus();

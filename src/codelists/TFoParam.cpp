@@ -56,7 +56,10 @@ TFoParam::TFoParam(TFoVelmora& main) : QWidget(&main, Qt::Window), m_main(main),
     resize(700, 420);
     move(main.codeListPosition());
     TDmVelmora& dm = main.dataModule();
-    if (!m_param.isActive())
+    // Read again: the first login of a new database has made its first row since the list was opened.
+    if (m_param.isActive())
+        m_param.refresh();
+    else
         m_param.open();
 
     auto* layout = new QVBoxLayout(this);
@@ -166,6 +169,14 @@ TFoParam::TFoParam(TFoVelmora& main) : QWidget(&main, Qt::Window), m_main(main),
     auto* navigator = new DbNavigator(this);
     navigator->setObjectName(QStringLiteral("Navigator"));
     navigator->setDataset(&m_param);
+    navigator->setAction(DbNavigator::Insert, [this] {
+        if (firstFacilityMissing()) {
+            editFirstFacility();
+            m_status->showError(QStringLiteral(" Nejdříve vyplňte a uložte údaje prvního pracoviště."));
+            return;
+        }
+        m_param.insert();
+    });
     navigator->setDeleteQuestion([](QWidget* parent, const QString& text) {
         return Prompts::instance().question(parent, QStringLiteral("Potvrzení"), text);
     });
@@ -230,6 +241,25 @@ TFoParam::TFoParam(TFoVelmora& main) : QWidget(&main, Qt::Window), m_main(main),
     choice(edFaVP, "FaVP", QStringLiteral(" V-Výkonová    P-Paušální"), {QStringLiteral("V"), QStringLiteral("P")});
     CodeLists::linkPostalCode(main, edPSC, QStringLiteral("Misto"));
     refreshCaption();
+    if (firstFacilityMissing()) {
+        editFirstFacility();
+        m_status->showHint(QStringLiteral(" Vyplňte údaje pracoviště (IČZ je nutné) a uložte je"));
+    }
+}
+
+bool TFoParam::firstFacilityMissing()
+{
+    const auto filled = CodeListRules::firstFacilityFilled(m_param.database());
+    return filled && !*filled;
+}
+
+void TFoParam::editFirstFacility()
+{
+    if (!m_param.isEditing() && m_param.first() && !m_param.isEmpty())
+        m_param.edit();
+    refreshCaption();
+    if (auto* name = findChild<QWidget*>(QStringLiteral("EdNazev")))
+        name->setFocus();
 }
 
 void TFoParam::refreshCaption()

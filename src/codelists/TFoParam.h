@@ -28,6 +28,9 @@ protected:
 private:
     DbEdit* edit(const char* name, const char* field, Dataset* dataset = nullptr);
     void refreshCaption();
+    // A new database: the first facility, made empty by the first login, is filled before any other.
+    bool firstFacilityMissing();
+    void editFirstFacility();
 
     TFoVelmora& m_main;
     Dataset& m_param;

@@ -108,11 +108,22 @@ void TFoPracov::open(QPoint position, int mode, const QString& initial, int insu
 {
     CodeListWindow::open(position, mode, initial, insurer);
     showColour();
+    const auto empty = CodeListRules::noStaffYet(m_dataset->database());
+    if (mode == 0 && empty && *empty)
+        startFirstMember();
+}
+
+void TFoPracov::startFirstMember()
+{
+    m_firstMember = true;
+    m_navigator->setVisibleButtons(Nav::kAll);
+    setWindowTitle(m_decl.caption + QStringLiteral(" - Administrace"));
+    m_navigator->press(Nav::Insert);
 }
 
 bool TFoPracov::loggedIn()
 {
-    if (m_tag != 0)
+    if (m_tag != 0 || m_firstMember)
         return true;
     const Login::Outcome outcome = m_main.login(Login::AnyStaff, Login::StaffRecords, pos() + QPoint(200, 63));
     m_tag = outcome.accepted ? outcome.staffWindowTag : 0;
@@ -134,8 +145,10 @@ void TFoPracov::change(DbNavigator::Button button)
         return;
     switch (button) {
     case Nav::Insert:
-        if (CodeListRules::isAdministratorTag(m_tag))
-            m_dataset->insert();
+        if ((CodeListRules::isAdministratorTag(m_tag) || m_firstMember) && m_dataset->insert() && m_firstMember) {
+            m_dataset->setValue(QStringLiteral("UzP"), QStringLiteral("A"));
+            m_dataset->setValue(QStringLiteral("ICZ"), CodeListRules::facilityCodes(m_dataset->database()).value(0));
+        }
         break;
     case Nav::Delete:
         if (CodeListRules::isAdministratorTag(m_tag) &&
@@ -151,7 +164,16 @@ void TFoPracov::change(DbNavigator::Button button)
 void TFoPracov::navigatorClicked(DbNavigator::Button button)
 {
     CodeListWindow::navigatorClicked(button);
-    m_grid->setCellEditing(m_tag > 100 && (button == Nav::Insert || button == Nav::Edit));
+    m_grid->setCellEditing((m_tag > 100 || m_firstMember) && m_grid->isCellEditingAllowed());
+    if (!m_firstMember)
+        return;
+    if (m_dataset->state() == Dataset::State::Insert) {
+        m_status->showHint(QStringLiteral(" Zapište prvního pracovníka - dostane práva administrátora"));
+    } else if (button == Nav::Post && !m_dataset->isEditing()) {
+        // Saved: he is the administrator now and goes on working here as if logged in.
+        m_firstMember = false;
+        m_tag = 100 + m_dataset->value(QStringLiteral("Kod")).toString().trimmed().toInt();
+    }
 }
 
 void TFoPracov::changePassword()

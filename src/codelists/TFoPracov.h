@@ -35,10 +35,13 @@ protected:
 
 private:
     bool loggedIn();
+    // A new database has nobody to log in: the first member is entered right away, as administrator.
+    void startFirstMember();
     void change(DbNavigator::Button button);
     void showColour();
 
     int m_tag = 0;
+    bool m_firstMember = false;
     QPushButton* m_btHeslo;
     QWidget* m_panColor;
     PickListDelegate* m_specialties;

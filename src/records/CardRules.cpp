@@ -424,7 +424,7 @@ void CardRules::startReferral(Dataset& z)
     if (!patient)
         return;
     const AskFn ask = [this](const Question& q) {
-        return Prompts::instance().question(m_window, q.caption, q.text, q.warningIcon);
+        return Prompts::instance().question(m_window, q.caption, q.text, q.warningIcon, q.yesByDefault);
     };
     auto n = ReferralRules::start(m_card.database(), *patient, m_card.staffCode(), ask);
     if (failed(n.status()))

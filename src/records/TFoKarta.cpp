@@ -593,12 +593,22 @@ void TFoKarta::bindBehaviour()
     connect(qApp, &QApplication::focusChanged, this, &TFoKarta::focusChanged);
 
     connect(&m_card, &CardData::messageChanged, this, [this](const QString& message, bool error) {
+        m_errorControl.clear();
         if (error)
             m_status->showError(message);
         else
             m_status->clearMessage();
     });
-    connect(&m_card, &CardData::focusRequested, this, &TFoKarta::focusControl);
+    connect(&m_card, &CardData::focusRequested, this, [this](const QString& control) {
+        if (m_status->hasError())
+            m_errorControl = control;
+        focusControl(control);
+    });
+    // A message goes with its cause: after a save and on another patient (before the rules speak, so
+    // that what they say after a save stays). A corrected field clears it when it is left.
+    for (Dataset* d : {&p, &z, &v})
+        connect(d, &Dataset::posted, &m_card, &CardData::resetMessage);
+    connect(&p, &Dataset::scrolled, &m_card, &CardData::resetMessage);
 
     // The procedure, referral and batch rules; the card's own saves go through them.
     m_rules = new CardRules(m_card, this);
@@ -670,10 +680,14 @@ void TFoKarta::bindBehaviour()
         if (m_typKarty == QLatin1String("2"))
             setGroupHeights(354, 138);
     });
+    // Each new record starts in its first field: the referral in its date, the procedure in its date
+    // (selected, so that the preset day is typed over).
+    connect(&v, &Dataset::inserted, this, [this] { focusControl(QStringLiteral("EdVykDatum")); });
     for (Dataset* d : {&z}) {
         connect(d, &Dataset::inserted, this, [this] {
             if (m_typKarty == QLatin1String("2"))
                 setGroupHeights(150, 375);
+            focusControl(QStringLiteral("EdDatumZad"));
         });
         connect(d, &Dataset::edited, this, [this] {
             if (m_typKarty == QLatin1String("2"))
@@ -806,6 +820,8 @@ void TFoKarta::focusChanged(QWidget* old, QWidget* now)
             focusControl(old->objectName());
             return;
         }
+        if (!m_errorControl.isEmpty() && old->objectName() == m_errorControl)
+            m_card.resetMessage();
         if (old == m_edHledat)
             m_edHledat->clear();
     }

@@ -144,6 +144,7 @@ private:
     Section m_active = Section::Patient;
     CardRules* m_rules = nullptr;
     bool m_refocusing = false;
+    QString m_errorControl; // the field the status line's error is about
     bool m_focusProcedureGrid = false;
     bool m_duplexKnown = false;
     bool m_duplex = false;

@@ -105,6 +105,20 @@ void DbEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
     if (!m_dirty)
         refresh(true);
+    // The focus sent back by a check (or by the window to a new record's first field): what is typed
+    // next replaces the text.
+    if (event->reason() == Qt::OtherFocusReason)
+        selectAll();
+}
+
+void DbEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    // Clicked into the blanks of an empty mask, typing would start there and lose the letters that do
+    // not fit the positions after it.
+    const Field* f = m_link->field();
+    if (f && !f->mask().isEmpty() && f->mask().content(displayText()).isEmpty())
+        setCursorPosition(0);
 }
 
 void DbEdit::focusOutEvent(QFocusEvent* event)

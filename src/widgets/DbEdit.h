@@ -13,7 +13,8 @@ class FieldLink;
 // A line edit bound to one field. It shows the field's display text, or its edit text while focused;
 // typing follows the field's mask or entry rules and is allowed only while the dataset is being edited
 // or inserted. The typed text goes into the field when the edit is left (or before the dataset posts);
-// a refused value shows its message through the dataset and the focus returns to the edit.
+// a refused value shows its message through the dataset and the focus returns to the edit, its text
+// selected so that typing replaces it. A click into an empty masked edit starts at its first position.
 class DbEdit : public QLineEdit
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     // What may be typed; date edits bring their own.
     virtual QValidator* makeValidator(const Field& field);
 

@@ -1,9 +1,11 @@
 #include "widgets/DbGrid.h"
 
 #include "widgets/DatasetModel.h"
+#include "widgets/FieldDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace velmora {
 
@@ -13,6 +15,7 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
+    setItemDelegate(new FieldDelegate(this));
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const Field* f = fieldAt(column);
         if (f && m_sortable.contains(f->name(), Qt::CaseInsensitive))
@@ -122,25 +125,38 @@ Status DbGrid::commitEditor()
 
 void DbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
-    QTableView::closeEditor(editor, enter && isCellEditing() ? QAbstractItemDelegate::NoHint : hint);
-    if (enter && isCellEditing() && m_model) {
-        // Enter moves along the row, from the last column back to the first.
+    const bool enter = hint == QAbstractItemDelegate::SubmitModelCache && isCellEditing();
+    // Enter in an open cell: the delegate closes the editor after the key, and the move happens here
+    // alone (keyPressEvent leaves it), so the cursor goes on by exactly one column.
+    const bool moveOn = enter && m_model && indexWidget(currentIndex()) == editor;
+    QTableView::closeEditor(editor, enter ? QAbstractItemDelegate::NoHint : hint);
+    if (moveOn) {
         const QModelIndex here = currentIndex();
-        const int next = (here.column() + 1) % std::max(1, m_model->columnCount());
-        setCurrentIndex(m_model->index(here.row(), next));
+        setCurrentIndex(m_model->index(here.row(), (here.column() + 1) % std::max(1, m_model->columnCount())));
     }
 }
 
 void DbGrid::keyPressEvent(QKeyEvent* event)
 {
     if (isCellEditing() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_model) {
+        if (QWidget* editor = indexWidget(currentIndex()); editor && editor->hasFocus())
+            return; // typed into the open editor: it closes and moves on
         const QModelIndex here = currentIndex();
         setCurrentIndex(
             m_model->index(here.row(), (here.column() + 1) % std::max(1, m_model->columnCount())));
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DbGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex clicked = indexAt(event->position().toPoint());
+    const bool current = clicked.isValid() && clicked == currentIndex();
+    QTableView::mousePressEvent(event);
+    // A click on the cell the cursor is in opens it for typing as a click on any other cell does.
+    if (current && isCellEditing() && state() != EditingState && (model()->flags(clicked) & Qt::ItemIsEditable))
+        edit(clicked);
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "app/Backup.h"
 #include "app/ProgramDir.h"
 #include "app/Prompts.h"
+#include "app/QtTranslations.h"
 #include "app/Settings.h"
 #include "app/TFoHeslo.h"
 #include "app/TFoVelmora.h"
@@ -8,15 +9,22 @@
 #include "data/TDmVelmora.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "widgets/DatasetModel.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/StatusLine.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,7 +98,132 @@ void addStaff(Database& db, const char* code, const char* rights)
                     .ok());
 }
 
+void activate(QWidget* window)
+{
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+QWidget* window(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Typing, Czech letters included (QTest::keyClicks knows only ASCII).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A click into the cell of `column` in the grid's current row, the text typed, then Enter.
+void typeIntoCell(DbGrid* grid, const char* column, const QString& text)
+{
+    const QModelIndex cell =
+        grid->datasetModel()->index(grid->dataset()->recNo(), grid->datasetModel()->columnOf(QString::fromLatin1(column)));
+    // Where the cell is on the screen: its open editor, else the grid.
+    const QPoint at = grid->visualRect(cell).center();
+    QWidget* target = grid->viewport()->childAt(at);
+    QTest::mouseClick(target ? target : grid->viewport(), Qt::LeftButton, {},
+                      target ? target->mapFrom(grid->viewport(), at) : at);
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << column;
+    editor->selectAll();
+    typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+void clickButton(QWidget* window, DbNavigator::Button button)
+{
+    QAbstractButton* b = window->findChild<DbNavigator*>()->button(button);
+    ASSERT_TRUE(b && b->isEnabled()) << int(button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
 } // namespace
+
+TEST(MainWindow, ANewDatabaseLeadsToItsFacilityAndItsFirstAdministratorAndThenToTheCard)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    ASSERT_EQ(practice.data().scalar(QStringLiteral("select count(*) from Param"))->toInt(), 0);
+    ASSERT_EQ(practice.data().scalar(QStringLiteral("select count(*) from Pracov"))->toInt(), 0);
+    practice.window->show();
+    practice.window->startUp();
+    ASSERT_TRUE(practice.window->started());
+
+    // The facility made by the first login opens in editing; "+" waits until it is filled.
+    QWidget* param = window("TFoParam");
+    ASSERT_NE(param, nullptr);
+    activate(param);
+    EXPECT_EQ(param->windowTitle(), QStringLiteral("Parametry pracoviště     1/1"));
+    EXPECT_EQ(practice.dm.QParam.state(), Dataset::State::Edit);
+    EXPECT_EQ(param->focusWidget()->objectName(), QStringLiteral("EdNazev"));
+    clickButton(param, DbNavigator::Cancel);
+    clickButton(param, DbNavigator::Insert);
+    EXPECT_EQ(practice.dm.QParam.state(), Dataset::State::Edit);
+    EXPECT_EQ(practice.dm.QParam.recordCount(), 1);
+    EXPECT_TRUE(param->findChild<StatusLine*>()->hasError());
+    for (const auto& [edit, typed] : {std::pair{"EdNazev", "Rehabilitace Na Výsluní"}, std::pair{"EdSmlZar", "12345678"}}) {
+        auto* e = param->findChild<QLineEdit*>(QString::fromLatin1(edit));
+        QTest::mouseClick(e, Qt::LeftButton);
+        typeText(e, QString::fromUtf8(typed));
+    }
+    clickButton(param, DbNavigator::Post);
+    EXPECT_EQ(practice.dm.QParam.state(), Dataset::State::Browse);
+    EXPECT_EQ(practice.data().scalar(QStringLiteral("select SmlZariz from Param"))->toString(), QStringLiteral("12345678"));
+
+    // Nobody to log in yet: the card item leads to the staff window instead of an empty login.
+    prompts.logins.clear();
+    practice.action("N21EKartapacienta")->trigger();
+    EXPECT_TRUE(prompts.logins.isEmpty());
+    QWidget* staff = window("TFoPracov");
+    ASSERT_NE(staff, nullptr);
+    staff->close();
+
+    // Closing the parameters brings the first staff member, entered without a login, as administrator.
+    QTest::keyClick(param, Qt::Key_Escape);
+    EXPECT_EQ(window("TFoParam"), nullptr);
+    practice.window->startUp(); // the main window becomes active again
+    staff = window("TFoPracov");
+    ASSERT_NE(staff, nullptr);
+    activate(staff);
+    EXPECT_EQ(staff->windowTitle(), QStringLiteral("Fyzioterapeutičtí pracovníci - Administrace"));
+    EXPECT_EQ(practice.dm.QPracov.state(), Dataset::State::Insert);
+    auto* grid = staff->findChild<DbGrid*>(QStringLiteral("FoGrid"));
+    typeIntoCell(grid, "Kod", QStringLiteral("1"));
+    typeIntoCell(grid, "Prijmeni", QStringLiteral("Nováková"));
+    typeIntoCell(grid, "Jmeno", QStringLiteral("Eva"));
+    clickButton(staff, DbNavigator::Post);
+    EXPECT_EQ(practice.dm.QPracov.state(), Dataset::State::Browse) << prompts.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts.logins.isEmpty());
+    auto member = practice.data().query(QStringLiteral("select Kod, UzP, ICZ from Pracov"));
+    ASSERT_TRUE(member.ok());
+    ASSERT_TRUE(member->next());
+    EXPECT_EQ(member->value(0).toString(), QStringLiteral("01"));
+    EXPECT_EQ(member->value(1).toString(), QStringLiteral("A"));
+    EXPECT_EQ(member->value(2).toString(), QStringLiteral("12345678"));
+    QTest::keyClick(staff, Qt::Key_Escape);
+    EXPECT_EQ(window("TFoPracov"), nullptr);
+
+    // Back in the main window: the sole administrator opens his card without any login.
+    practice.window->startUp();
+    EXPECT_EQ(practice.window->state().soleAdminCode, 1);
+    practice.action("N21EKartapacienta")->trigger();
+    EXPECT_TRUE(prompts.logins.isEmpty());
+    EXPECT_NE(practice.window->openWindow(QStringLiteral("TFoKarta01")), nullptr);
+    EXPECT_EQ(window("TFoParam"), nullptr) << "each step is offered once";
+}
 
 TEST(MainWindow, FirstStartOnAnEmptyFolderLeadsToANewDatabaseAndALogin)
 {
@@ -356,4 +489,11 @@ TEST(MainWindow, HelpShowsTheKeysAndHiddenItemsAppearOnRequest)
     EXPECT_TRUE(practice.action("N54X")->isVisible());
     EXPECT_TRUE(practice.action("N54TSelTab")->isVisible());
     EXPECT_FALSE(practice.action("N52Aktulizace")->isEnabled());
+}
+
+TEST(MainWindow, QtsOwnDialogsSpeakCzech)
+{
+    ASSERT_TRUE(QtTranslations::installCzech(*qApp));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Zrušit"));
 }

@@ -19,10 +19,12 @@
 #include "widgets/PickerLink.h"
 #include "widgets/StatusLine.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +165,44 @@ void focusGrid(CodeListWindow* w)
 {
     QApplication::setActiveWindow(w);
     w->grid()->setFocus();
+}
+
+// Typing, Czech letters included (QTest::keyClicks knows only ASCII).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A click into the cell of `field` in the current row, the text typed into its editor, then Enter.
+void typeIntoCell(CodeListWindow* w, const char* field, const QString& text)
+{
+    DbGrid* grid = w->grid();
+    const QModelIndex cell =
+        grid->datasetModel()->index(w->dataset().recNo(), grid->datasetModel()->columnOf(QString::fromLatin1(field)));
+    // Where the cell is on the screen: its open editor, else the grid.
+    const QPoint at = grid->visualRect(cell).center();
+    QWidget* target = grid->viewport()->childAt(at);
+    QTest::mouseClick(target ? target : grid->viewport(), Qt::LeftButton, {},
+                      target ? target->mapFrom(grid->viewport(), at) : at);
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << field << ": the cell cannot be edited";
+    editor->selectAll();
+    typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+void clickButton(CodeListWindow* w, DbNavigator::Button button)
+{
+    QAbstractButton* b = w->navigator()->button(button);
+    ASSERT_TRUE(b && b->isEnabled()) << int(button);
+    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 } // namespace
@@ -334,6 +374,29 @@ TEST(CodeListWindows, BadInputIsRefusedWithItsMessageAndNothingIsWritten)
     }
 }
 
+TEST(CodeListWindows, ARefusedSaveKeepsTheRowOpenForTheCorrection)
+{
+    VELMORA_REQUIRE_ENGINE();
+    Practice p;
+    auto* doctors = p.open("TFoLekari");
+    QApplication::setActiveWindow(doctors);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(doctors));
+    clickButton(doctors, DbNavigator::Insert);
+    typeIntoCell(doctors, "ICZ", QStringLiteral("45678901"));
+    EXPECT_EQ(doctors->grid()->currentIndex().column(), 1) << "Enter moves one column";
+    typeIntoCell(doctors, "Prijmeni", QStringLiteral("Nový"));
+    typeIntoCell(doctors, "Odbornost", QStringLiteral("777"));
+    clickButton(doctors, DbNavigator::Post);
+    EXPECT_TRUE(p.prompts.messages.contains(QStringLiteral(" Neexistující odbornost lékaře.\n               Nelze uložit.")))
+        << p.prompts.messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(doctors->dataset().state(), Dataset::State::Insert);
+
+    typeIntoCell(doctors, "Odbornost", QStringLiteral("001"));
+    clickButton(doctors, DbNavigator::Post);
+    EXPECT_EQ(doctors->dataset().state(), Dataset::State::Browse);
+    EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Lekari where ICZ='45678901' and Odbornost='001'")), 1);
+}
+
 TEST(CodeListWindows, ColumnChecksAndHelpInTheStatusBar)
 {
     VELMORA_REQUIRE_ENGINE();
@@ -363,8 +426,9 @@ TEST(CodeListWindows, ColumnChecksAndHelpInTheStatusBar)
     moveToColumn(inUse, "Vykaz");
     EXPECT_EQ(inUse->statusLine()->message(), QStringLiteral(" Hodnota musí být nenulová"));
     EXPECT_EQ(inUse->statusLine()->color(), StatusLine::kErrorColor);
-    QTest::qWait(10);
-    EXPECT_EQ(inUse->grid()->currentIndex().column(), inUse->grid()->datasetModel()->columnOf(QStringLiteral("KfJ")));
+    // The cursor goes back to the refused column once the grid has finished its own move.
+    const int kfJ = inUse->grid()->datasetModel()->columnOf(QStringLiteral("KfJ"));
+    EXPECT_TRUE(QTest::qWaitFor([inUse, kfJ] { return inUse->grid()->currentIndex().column() == kfJ; }));
     press(inUse, DbNavigator::Cancel);
 }
 

@@ -19,9 +19,10 @@ public:
     ~ScriptedPrompts() override { Prompts::install(nullptr); }
 
     void message(QWidget*, MessageKind, const QString& text) override { messages << text; }
-    bool question(QWidget*, const QString&, const QString& text, bool) override
+    bool question(QWidget*, const QString&, const QString& text, bool, bool yesByDefault) override
     {
         questions << text;
+        yesPreselected << yesByDefault;
         return answer;
     }
     QString saveFileName(QWidget*, const QString&, const QString& file, const QString&) override
@@ -46,6 +47,7 @@ public:
 
     QStringList messages;
     QStringList questions;
+    QList<bool> yesPreselected; // per question: whether Enter would answer Yes
     QList<QPair<int, int>> logins; // level, purpose
     QList<Login::User> offered;
     bool answer = false;

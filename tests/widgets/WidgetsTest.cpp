@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -57,6 +58,16 @@ void type(QWidget* widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// A click where the cell is on the screen: into its open editor, else onto the grid.
+void clickCell(QAbstractItemView* grid, const QModelIndex& cell)
+{
+    const QPoint at = grid->visualRect(cell).center();
+    QWidget* target = grid->viewport()->childAt(at);
+    QTest::mouseClick(target ? target : grid->viewport(), Qt::LeftButton, {},
+                      target ? target->mapFrom(grid->viewport(), at) : at);
+    QApplication::processEvents();
 }
 
 void retype(QLineEdit* edit, const QString& text)
@@ -206,7 +217,8 @@ TEST_F(WidgetsTest, GridCellsAreEditedOnlyWhenTheWindowAllowsIt)
     // Enter walks along the row and wraps to the first column.
     w.grid->setFocus();
     w.grid->setCurrentIndex(surname);
-    QTest::keyClick(w.grid, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.grid, Qt::Key_Return); // the cell's editor
+    QApplication::processEvents();
     EXPECT_EQ(w.grid->currentIndex().column(), 0);
     EXPECT_EQ(w.grid->currentIndex().row(), 0);
 
@@ -214,6 +226,71 @@ TEST_F(WidgetsTest, GridCellsAreEditedOnlyWhenTheWindowAllowsIt)
     EXPECT_FALSE(w.grid->model()->flags(surname) & Qt::ItemIsEditable);
     EXPECT_EQ(w.grid->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov")).toString(), str("HORÁK"));
+}
+
+TEST_F(WidgetsTest, EnterInAnOpenCellMovesOneColumnAndItsEditorCutsAtTheFieldsWidth)
+{
+    StaffWindow w(db());
+    ASSERT_TRUE(w.staff.open().ok());
+    w.grid->setCellEditing(true);
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    click(*w.nav, DbNavigator::Insert);
+    const int row = w.staff.recNo();
+    clickCell(w.grid, w.grid->model()->index(row, 0));
+
+    auto typeAndEnter = [](const QString& text) {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "no open cell editor";
+        type(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    typeAndEnter(QStringLiteral("7"));
+    EXPECT_EQ(w.grid->currentIndex().column(), 1) << "one column on, not two";
+    const int width = w.staff.field(QStringLiteral("Prijmeni"))->maxLength();
+    ASSERT_GT(width, 0);
+    const QString tooLong = QStringLiteral("Svatopluková-Mikulášovská z Dlouhé Lhoty nad");
+    ASSERT_GT(tooLong.size(), width);
+    typeAndEnter(tooLong);
+    EXPECT_EQ(w.grid->currentIndex().column(), 0) << "from the last column back to the first";
+
+    click(*w.nav, DbNavigator::Post);
+    EXPECT_EQ(w.staff.state(), Dataset::State::Browse) << w.status->message().toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='07'")).toString(),
+              tooLong.left(width).toUpper());
+}
+
+TEST_F(WidgetsTest, RefusedValueSendsTheFocusBackWithTheTextSelected)
+{
+    ASSERT_TRUE(SchemaBuilder::insertRow(db(), QStringLiteral("Param"), {{QStringLiteral("Nazev"), QStringLiteral("A")}}).ok());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    Dataset param(db(), QStringLiteral("select * from Param"));
+    param.setUpdateTable(QStringLiteral("Param"));
+    param.setMessageFn([](MessageKind, const QString&) {});
+    auto* date = new DateEdit;
+    auto* next = new QLineEdit;
+    layout->addWidget(date);
+    layout->addWidget(next);
+    ASSERT_TRUE(param.open().ok());
+    date->setField(&param, QStringLiteral("Archiv"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(param.edit().ok());
+
+    QTest::mouseClick(date, Qt::LeftButton);
+    type(date, QStringLiteral("12.13.2026"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([date] { return date->hasFocus(); }));
+    EXPECT_EQ(date->selectedText(), QStringLiteral("12.13.2026"));
+    type(date, QStringLiteral("11.12.2026"));
+    EXPECT_EQ(date->text(), QStringLiteral("11.12.2026"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(param.value(QStringLiteral("Archiv")).toDateTime().date(), QDate(2026, 12, 11));
 }
 
 TEST_F(WidgetsTest, PickedCodeReachesTheEditWhenItsWindowIsActivated)
