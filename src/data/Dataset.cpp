@@ -233,6 +233,19 @@ void Dataset::setSourceTables(const QStringList& tables)
     m_sourceTables = tables;
 }
 
+Status Dataset::setGuardedColumns(const QStringList& columns)
+{
+    QStringList names;
+    for (const QString& name : columns) {
+        const Schema::Column* c = m_table ? m_table->column(name) : nullptr;
+        if (!c)
+            return Status::failure(QStringLiteral("Neznámý sloupec %1.").arg(name));
+        names << c->name;
+    }
+    m_guarded = names;
+    return {};
+}
+
 void Dataset::setPageSize(int rows)
 {
     m_pageSize = std::max(1, rows);
@@ -709,6 +722,14 @@ QVariant Dataset::value(const QString& name) const
     return f ? fieldValue(currentRow(), f) : QVariant();
 }
 
+QVariant Dataset::storedValue(const QString& name) const
+{
+    const Field* f = field(name);
+    if (!f || !f->isData() || f->m_index < 0 || m_state == State::Insert || !m_current)
+        return {};
+    return m_current->values.value(f->m_index);
+}
+
 Status Dataset::setValue(const QString& name, const QVariant& value)
 {
     Field* f = field(name);
@@ -885,6 +906,20 @@ Status Dataset::refresh()
     if (Status s = settle(); !s)
         return s;
     return openNow(currentKey(), m_recNo);
+}
+
+Status Dataset::refreshRow()
+{
+    if (!isActive() || isEditing() || !m_current || !m_keyed || m_recNo < 0)
+        return {};
+    const QVariant key = m_keys[size_t(m_recNo)];
+    auto fresh = fetchRows({key});
+    if (!fresh)
+        return fresh.status();
+    cacheRow(keyText(key), fresh->front());
+    m_current = fresh->front();
+    emit rowChanged(m_recNo);
+    return {};
 }
 
 // --- Dataset: navigation --------------------------------------------------------------------------------
@@ -1245,7 +1280,7 @@ Status Dataset::refuse(bool deleting, bool conflict)
     const QHash<int, QString>& byKind = deleting ? m_deleteByKind : m_postByKind;
     const QString& all = deleting ? m_deleteAll : m_postAll;
     if (conflict)
-        error.message = !m_conflict.isEmpty() ? m_conflict : !all.isEmpty() ? all : defaultConflictMessage();
+        error.message = !all.isEmpty() ? all : defaultConflictMessage();
     else if (byKind.contains(int(error.kind)))
         error.message = byKind.value(int(error.kind));
     else
@@ -1340,9 +1375,10 @@ Status Dataset::writeUpdate()
             assignments << f->name() + QLatin1Char('=') + p;
             params.insert(p, writeValue(f, m_buffer->values[f->m_index]));
         }
-        // Without a key every column read identifies the row; with one, the changed columns must
-        // still hold what was read.
-        if ((!byKey || m_changed.value(f->m_index)) && !compared.contains(f))
+        // Without a key every column read identifies the row; with one, the changed and the guarded
+        // columns must still hold what was read.
+        const bool guarded = m_guarded.contains(f->name(), Qt::CaseInsensitive);
+        if ((!byKey || m_changed.value(f->m_index) || guarded) && !compared.contains(f))
             compared << f;
     }
     if (assignments.isEmpty())
@@ -1370,6 +1406,45 @@ Status Dataset::writeUpdate()
     return {};
 }
 
+Status Dataset::write(bool inserting, QVariant& newKey, bool& written)
+{
+    // One transaction from the checks to the write: what beforePost read still holds when the row is
+    // written, and a refusal after the write leaves nothing behind.
+    Transaction t(m_db);
+    if (!t.status().ok()) {
+        tell(t.status().message(), MessageKind::Error);
+        return t.status();
+    }
+    if (m_beforePost)
+        if (Status s = m_beforePost(*this); !s) {
+            tell(s.message());
+            return s;
+        }
+    if (Status s = checkRequired(); !s) {
+        tell(s.message());
+        return s;
+    }
+    written = inserting || isModified();
+    if (!written)
+        return t.commit();
+    const Row before = *m_buffer;
+    Status s = inserting ? writeInsert(newKey) : writeUpdate();
+    if (s && !inserting)
+        newKey = keyOf(*m_buffer);
+    if (s && m_afterWrite) {
+        s = m_afterWrite(*this);
+        tell(s.message());
+    }
+    if (s) {
+        s = t.commit();
+        if (!s)
+            tell(s.message(), MessageKind::Error);
+    }
+    if (!s)
+        *m_buffer = before; // rolled back: the row is as read, the typed values stay
+    return s;
+}
+
 Status Dataset::post()
 {
     if (!isEditing())
@@ -1387,32 +1462,19 @@ Status Dataset::post()
         tell(s.message());
         return s;
     }
-    if (m_beforePost)
-        if (Status s = m_beforePost(*this); !s) {
-            tell(s.message());
-            return s;
-        }
-    if (Status s = checkRequired(); !s) {
-        tell(s.message());
-        return s;
-    }
     const bool inserting = m_state == State::Insert;
     const QVariantList oldKey = currentKey();
     QVariant newKey;
-    if (inserting) {
-        if (Status s = writeInsert(newKey); !s)
-            return s;
-    } else {
-        if (!isModified()) {
-            m_buffer.reset();
-            setState(State::Browse);
-            emit rowChanged(m_recNo);
-            emit posted();
-            return {};
-        }
-        if (Status s = writeUpdate(); !s)
-            return s;
-        newKey = keyOf(*m_buffer);
+    bool written = false;
+    if (Status s = write(inserting, newKey, written); !s)
+        return s;
+    if (!written) {
+        // Nothing was changed: nothing was written.
+        m_buffer.reset();
+        setState(State::Browse);
+        emit rowChanged(m_recNo);
+        emit posted();
+        return {};
     }
 
     // Read the row back as the server keeps it (defaults, padding, computed columns).

@@ -76,7 +76,9 @@ private:
 // columns are padded to their width (an empty code is n blanks).
 //
 // Events. Decisions are hooks (one per dataset, returning a Status that can refuse): beforeEdit,
-// beforeInsert, beforePost, beforeDelete. Everything that only informs is a Qt signal. A refused
+// beforeInsert, beforePost, afterWrite, beforeDelete. Every post runs beforePost, the write and
+// afterWrite in one transaction, so a check and the write it allows see the same data, and every way
+// of leaving an edited row (moving, inserting, refreshing, a detail's master moving) posts through them. Everything that only informs is a Qt signal. A refused
 // check or write shows its message through the message function and leaves the row as it was.
 class Dataset : public QObject
 {
@@ -126,6 +128,9 @@ public:
     const QStringList& keyFields() const { return m_keyFields; }
     // Tables that give the columns of a read-only statement their types (joins).
     void setSourceTables(const QStringList& tables);
+    // Columns that other programs change behind this dataset's back (the batch state of a procedure): an
+    // update finds its row only while they still hold what was read, whether or not they were changed.
+    Status setGuardedColumns(const QStringList& columns);
     void setPageSize(int rows);
     void setCacheLimit(int rows);
     // Calculated fields follow each assignment while editing (on by default); off, they are computed
@@ -142,6 +147,8 @@ public:
     void close();
     // Reads the statement again and returns to the current key (or the same position).
     Status refresh();
+    // Reads the current row again (another statement changed it), leaving the position and the details.
+    Status refreshRow();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -157,8 +164,6 @@ public:
     bool next();
     bool last();
     bool moveTo(int row);
-    bool atFirst() const { return m_recNo <= 0; }
-    bool atLast() const { return m_recNo >= recordCount() - 1; }
     // First row, in the present order, whose field begins with `prefix`, ignoring the case of Czech
     // letters ("č" finds "Č", never "C").
     bool locate(const QString& field, const QString& prefix);
@@ -195,6 +200,8 @@ public:
     const QList<Field*>& fields() const { return m_ordered; }
 
     QVariant value(const QString& field) const;
+    // The value as read for the row under the cursor, whatever the edit changed; null while inserting.
+    QVariant storedValue(const QString& field) const;
     Status setValue(const QString& field, const QVariant& value);
     Record record(int row) const;
     Record current() const;
@@ -207,6 +214,9 @@ public:
     void setBeforeEdit(Check check) { m_beforeEdit = std::move(check); }
     void setBeforeInsert(Check check) { m_beforeInsert = std::move(check); }
     void setBeforePost(Check check) { m_beforePost = std::move(check); }
+    // Runs right after the row is written, in the same transaction as beforePost and the write; a
+    // refusal undoes the write and keeps the row in editing.
+    void setAfterWrite(Check check) { m_afterWrite = std::move(check); }
     void setBeforeDelete(Check check) { m_beforeDelete = std::move(check); }
     void setMessageFn(MessageFn fn) { m_message = std::move(fn); }
     const MessageFn& messageFn() const { return m_message; }
@@ -221,7 +231,6 @@ public:
     {
         m_deleteByKind[int(kind)] = message;
     }
-    void setConflictMessage(const QString& message) { m_conflict = message; }
     static QString defaultPostMessage(SqlErrorKind kind);
     static QString defaultDeleteMessage(SqlErrorKind kind);
     static QString defaultConflictMessage();
@@ -276,6 +285,7 @@ private:
     Status checkRequired();
     Status writeInsert(QVariant& newKey);
     Status writeUpdate();
+    Status write(bool inserting, QVariant& newKey, bool& written);
     QString rowCondition(const detail::Row& row, const QList<const Field*>& compared, SqlParams& params,
                          int& counter) const;
     Status refuse(bool deleting, bool conflict);
@@ -292,6 +302,7 @@ private:
     QStringList m_keyFields;
     bool m_keysFromTable = false;
     QStringList m_sourceTables;
+    QStringList m_guarded;
     int m_pageSize = 100;
     int m_cacheLimit = 3000;
     bool m_autoCalc = true;
@@ -326,11 +337,11 @@ private:
     Check m_beforeEdit;
     Check m_beforeInsert;
     Check m_beforePost;
+    Check m_afterWrite;
     Check m_beforeDelete;
     MessageFn m_message;
     QString m_postAll;
     QString m_deleteAll;
-    QString m_conflict;
     QHash<int, QString> m_postByKind;
     QHash<int, QString> m_deleteByKind;
     std::vector<std::pair<QPointer<QObject>, std::function<Status()>>> m_pending;

@@ -71,8 +71,6 @@ public:
 
     // "Nazev DodNaz" of the facility with this IČZ, or "Celé rehabilitační středisko" when there is none.
     QString facilityName(const QString& icz);
-    // The colour a new staff member's card starts with (the button face of the desktop).
-    void setDefaultCardColour(int colour) { m_defaultCardColour = colour; }
 
     // Forgets every cached look-up (after a conversion or restore replaced whole tables).
     void forgetLookups();
@@ -86,7 +84,6 @@ private:
     void declareChecks();
 
     QHash<QString, std::shared_ptr<LookupCache>> m_caches;
-    int m_defaultCardColour = 0xF0F0F0;
 };
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #include "records/BatchMoves.h"
 
-#include "records/ProcedureSave.h"
+#include "records/ProcedureRules.h"
 #include "records/RecordStore.h"
 
 namespace velmora::records::BatchMoves {
@@ -43,9 +43,8 @@ Buttons enabled(const Procedure& p, const QString& right)
     return {};
 }
 
-Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& patient,
-                   const Referral& referral, const QString& staff, const QDate& today, const QDateTime& now,
-                   const AskFn& ask, const MessageFn& tellUser)
+Result<Moved> moveRow(Kind kind, Dataset& v, const Patient& patient, const Referral& referral,
+                      const QString& staff, const QDateTime& now, const AskFn& ask, const MessageFn& tellUser)
 {
     const bool corrective = kind == Kind::Corrective;
     Moved m;
@@ -60,16 +59,18 @@ Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& pa
         m.asked = false;
         return m;
     }
+    Database& db = v.database();
+    const int id = v.value(QStringLiteral("IDVykonu")).toInt();
     Transaction t(db);
     if (!t.status().ok())
         return t.status();
     // Lock the row before reading it: the journal keeps the procedure as stored before the move, and
     // another workstation must not move or bill it in between.
     if (auto lock = db.exec(QStringLiteral("update Vykony set PorD=PorD where IDVykonu=:id"),
-                            {{QStringLiteral(":id"), e.row.id}});
+                            {{QStringLiteral(":id"), id}});
         !lock)
         return lock.status();
-    auto stored = loadProcedure(db, e.row.id);
+    auto stored = loadProcedure(db, id);
     if (!stored)
         return stored.status();
     if (stored->porD <= 0) {
@@ -81,26 +82,24 @@ Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& pa
                                 (corrective ? QStringLiteral("O") : QStringLiteral("B")) + staff, now);
         !j)
         return j;
-    const Procedure before = e.row;
-    e.mode = EntryMode::Edit;
-    e.storedVykon = stored->vykon;
-    e.storedPocet = stored->pocet;
-    e.row.davka = kNoBatch;
-    e.row.pkDavky = 0;
-    e.row.doklad = kNoDocument;
-    e.row.porD = corrective ? stored->porD : 0;
-    auto saved = ProcedureRules::saveChecked(db, e, patient, referral, today);
-    if (!saved)
-        return saved.status();
-    if (!saved->refusal.passed()) {
-        // Nothing was written: the card keeps the values typed and the batch state still stored.
-        e.row.davka = stored->davka;
-        e.row.pkDavky = stored->pkDavky;
-        e.row.doklad = stored->doklad;
-        e.row.porD = stored->porD;
-        e.row.jMinuty = before.jMinuty;
-        e.row.jBody = before.jBody;
-        m.refusal = saved->refusal;
+    if (!v.isEditing())
+        if (Status s = v.edit(); !s)
+            return s;
+    // The row's own write, with every check of a save; a row whose batch state changed since it was
+    // read is refused there.
+    Procedure moved = procedureOf(v);
+    moved.davka = kNoBatch;
+    moved.pkDavky = 0;
+    moved.doklad = kNoDocument;
+    moved.porD = corrective ? stored->porD : 0;
+    Status posted = assignProcedure(v, moved, true);
+    if (posted)
+        posted = v.post();
+    if (!posted) {
+        // Nothing was written: the row stays in editing with the batch state it was read with.
+        for (const char* column : {"PKDavky", "PorD", "Davka", "Doklad"})
+            v.setValue(QString::fromLatin1(column), v.storedValue(QString::fromLatin1(column)));
+        m.refusal = verdictOf(v, posted);
         return m; // rolled back: no journal row without the change
     }
     if (Status c = t.commit(); !c)
@@ -108,6 +107,26 @@ Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& pa
     m.done = true;
     tell(tellUser, corrective ? QStringLiteral("Výkon bude zařazen do příští opravné dávky.")
                               : QStringLiteral("Výkon bude zařazen do příští běžné dávky."));
+    return m;
+}
+
+Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& patient,
+                   const Referral& referral, const QString& staff, const QDate& today, const QDateTime& now,
+                   const AskFn& ask, const MessageFn& tellUser)
+{
+    auto d = editProcedure(db, e.row.id);
+    if (!d)
+        return d.status();
+    if (Status s = assignProcedure(**d, e.row, false); !s)
+        return s;
+    (*d)->setBeforePost(
+        [&](Dataset& v) { return ProcedureRules::checkRow(v, patient, referral, today); });
+    (*d)->setAfterWrite(ProcedureRules::afterWrite);
+    auto m = moveRow(kind, **d, patient, referral, staff, now, ask, tellUser);
+    e.row = procedureOf(**d);
+    e.mode = EntryMode::Edit;
+    e.storedVykon = (*d)->storedValue(QStringLiteral("Vykon")).toString().trimmed();
+    e.storedPocet = (*d)->storedValue(QStringLiteral("Pocet")).toInt();
     return m;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Database.h"
+#include "data/Dataset.h"
 #include "records/RecordTypes.h"
 
 namespace velmora::records {
@@ -31,9 +31,14 @@ struct Moved
     bool done = false;
 };
 
-// Moves the procedure `e` (values as on the card; the batch columns are taken from the database) after
-// asking. The journal row and the procedure change are written in one transaction: a refused save
-// writes neither, and the card keeps the procedure in editing for another try.
+// Moves the procedure under the cursor of `vykony` after asking: writes the journal row with the
+// procedure as stored, then the row itself with its batch columns changed, through the dataset's own
+// write and hooks (every check of a save), in one transaction. A refused save writes neither and leaves
+// the row in editing with the batch state it was read with, for another try.
+Result<Moved> moveRow(Kind kind, Dataset& vykony, const Patient& patient, const Referral& referral,
+                      const QString& staff, const QDateTime& now, const AskFn& ask, const MessageFn& tell);
+// The same for the procedure `e` (the values typed; the batch columns are taken from the database),
+// checked against `patient` and `referral`.
 Result<Moved> move(Database& db, Kind kind, ProcedureEntry& e, const Patient& patient,
                    const Referral& referral, const QString& staff, const QDate& today, const QDateTime& now,
                    const AskFn& ask, const MessageFn& tell);

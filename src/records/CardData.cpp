@@ -3,6 +3,9 @@
 #include "data/Kontroly.h"
 #include "data/TDmVelmora.h"
 #include "records/PatientRecord.h"
+#include "records/ProcedureRules.h"
+#include "records/RecordStore.h"
+#include "records/ReferralRules.h"
 
 #include <QSqlRecord>
 
@@ -73,7 +76,7 @@ CardData::CardData(Database& db, QObject* parent)
     m_vykony->setObjectName(QStringLiteral("QVykony"));
     m_pacienti->setUpdateTable(QStringLiteral("Pacienti"));
     m_zadanky->setUpdateTable(QStringLiteral("Zadanky"));
-    m_vykony->setUpdateTable(QStringLiteral("Vykony"));
+    setUpProcedures(*m_vykony);
     m_zadanky->setMaster(m_pacienti, {{QStringLiteral("IDPacienta"), QStringLiteral("IDPacienta")}});
     m_vykony->setMaster(m_zadanky, {{QStringLiteral("IDZadanky"), QStringLiteral("IDZadanky")}});
 
@@ -81,9 +84,21 @@ CardData::CardData(Database& db, QObject* parent)
     declareReferrals();
     declareProcedures();
 
-    // The card's own rules run first; the procedure and referral checks follow in the order added.
+    // The rules of each record run before every write of it, whichever way the write comes (a save
+    // button, the navigator, a row change in any grid, another patient chosen); checks added later
+    // follow in the order added.
     m_beforePost[int(Section::Patient)].push_back(
         [this](Dataset& d) { return PatientRecord::beforePost(d, m_rememberedRc); });
+    m_beforePost[int(Section::Referral)].push_back(
+        [this](Dataset& z) { return ReferralRules::beforePost(z, m_ask, m_tell); });
+    m_beforePost[int(Section::Procedure)].push_back(
+        [](Dataset& v) { return ProcedureRules::beforePost(v, QDate::currentDate()); });
+    m_vykony->setAfterWrite(ProcedureRules::afterWrite);
+    // The first procedure moved the referral's start: show it without leaving the procedure.
+    connect(m_vykony, &Dataset::posted, this, [this] {
+        if (m_vykony->value(QStringLiteral("Poradi")).toString().trimmed() == QLatin1String("001"))
+            m_zadanky->refreshRow();
+    });
     m_beforeDelete[int(Section::Patient)].push_back([](Dataset& d) -> Status {
         // Also where an old database lacks the constraint: no referral may lose its patient.
         auto count = d.database().scalar(QStringLiteral("select count(*) from Zadanky where PKPacienta=:p"),
@@ -148,6 +163,12 @@ Dataset& CardData::dataset(Section section)
         break;
     }
     return *m_vykony;
+}
+
+void CardData::setPrompts(AskFn ask, MessageFn tell)
+{
+    m_ask = std::move(ask);
+    m_tell = std::move(tell);
 }
 
 void CardData::setStaff(const QString& code, const QString& rights)
@@ -234,13 +255,19 @@ Status CardData::runChecks(Section section, bool deleting, Dataset& d)
 {
     for (const Dataset::Check& check : (deleting ? m_beforeDelete : m_beforePost)[int(section)]) {
         d.setProperty("focus", QVariant());
+        d.setProperty("dialog", QVariant());
         Status s = check(d);
         if (s)
             continue;
         const QString focus = d.property("focus").toString();
+        const bool dialog = d.property("dialog").toBool();
         d.setProperty("focus", QVariant());
-        if (focus.isEmpty())
+        d.setProperty("dialog", QVariant());
+        if (focus.isEmpty() || dialog) {
+            if (!focus.isEmpty())
+                emit focusRequested(focus);
             return s; // the dataset shows it in a message box
+        }
         showError(s.message(), focus);
         return Status::failure(QString()); // refused silently; the message line says why
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Dataset.h"
+#include "records/RecordTypes.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,10 +15,12 @@ namespace velmora::records {
 // current referral's procedures (newest first), with the card's masks, code normalisation and
 // calculated fields, the patient record rules and the card's message line.
 //
-// Other rules plug in without touching the card: checks before a referral or procedure is written
-// (addBeforePost), and checks run when the user leaves one of the card's controls (addFieldLeave). A
-// check refuses with a Status; when it names a control in the dataset's "focus" property (see refuse())
-// the message goes to the message line and the focus to that control, otherwise to a message box.
+// The patient, referral and procedure rules are the datasets' before-post hooks, so every write of a
+// record runs them, in the write's transaction. Other rules plug in without touching the card: checks
+// before a record is written or deleted (addBeforePost, addBeforeDelete), and checks run when the user
+// leaves one of the card's controls (addFieldLeave). A check refuses with a Status; when it names a
+// control in the dataset's "focus" property (see refuse()) the message goes to the message line and the
+// focus to that control, otherwise to a message box.
 class CardData : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
 
     // The staff member the card belongs to ("03") and his access right ("U" or "A").
     void setStaff(const QString& code, const QString& rights);
+    // Where the referral's save asks its question (a changed insurer) and tells its warnings; without
+    // them a changed insurer is kept as it was.
+    void setPrompts(AskFn ask, MessageFn tell);
     const QString& staffCode() const { return m_staff; }
     const QString& rights() const { return m_rights; }
 
@@ -94,6 +100,8 @@ private:
     PatientOrder m_order = PatientOrder::Name;
     QString m_staff;
     QString m_rights = QStringLiteral("U");
+    AskFn m_ask;
+    MessageFn m_tell;
     QString m_rememberedRc;
     QString m_message;
     bool m_error = false;

@@ -34,6 +34,9 @@ QVariant dateValue(const QDate& d)
 
 CardRules::CardRules(CardData& card, QWidget* window) : QObject(window), m_card(card), m_window(window)
 {
+    m_card.setPrompts(
+        [this](const Question& q) { return Prompts::instance().question(m_window, q.caption, q.text, q.warningIcon); },
+        Prompts::instance().messageFn(m_window));
     bindProcedures();
     bindReferrals();
 }
@@ -47,60 +50,17 @@ ProcedureEntry CardRules::procedureEntry()
     e.mode = v.state() == Dataset::State::Insert ? EntryMode::Insert
              : v.state() == Dataset::State::Edit ? EntryMode::Edit
                                                  : EntryMode::Browse;
-    Procedure& p = e.row;
-    p.id = number(v, "IDVykonu");
-    p.patientId = number(v, "PKPacienta");
-    p.referralId = number(v, "PKZadanky");
-    p.kodZP = text(v, "KodZP");
-    p.poradi = text(v, "Poradi");
-    p.datum = date(v, "Datum");
-    p.vykon = text(v, "Vykon");
-    p.pocet = number(v, "Pocet");
-    p.jMinuty = number(v, "JMinuty");
-    p.jBody = number(v, "JBody");
-    p.rhPrac = text(v, "RHPrac");
-    p.pkDavky = number(v, "PKDavky");
-    p.porD = number(v, "PorD");
-    p.davka = text(v, "Davka");
-    p.doklad = text(v, "Doklad");
-    p.poznamka = v.value(QStringLiteral("Poznamka")).toString();
-    p.koment = v.value(QStringLiteral("Koment")).toString();
-    if (p.id > 0)
-        if (auto stored = loadProcedure(m_card.database(), p.id)) {
-            e.storedVykon = stored->vykon;
-            e.storedPocet = stored->pocet;
-        }
+    e.row = procedureOf(v);
+    if (e.mode == EntryMode::Edit) {
+        e.storedVykon = v.storedValue(QStringLiteral("Vykon")).toString().trimmed();
+        e.storedPocet = v.storedValue(QStringLiteral("Pocet")).toInt();
+    }
     return e;
 }
 
 Referral CardRules::referralOnCard()
 {
-    Dataset& z = m_card.zadanky();
-    Referral r;
-    r.id = number(z, "IDZadanky");
-    r.patientId = number(z, "PKPacienta");
-    r.rc = text(z, "RC");
-    r.novy = z.value(QStringLiteral("Novy")).toBool();
-    r.kodZP = text(z, "KodZP");
-    r.lekarICZ = text(z, "LekarICZ");
-    r.garantICZ = text(z, "GarantICZ");
-    r.datumZad = date(z, "DatumZad");
-    r.diagZakl = text(z, "DiagZakl");
-    r.diag1 = text(z, "Diag1");
-    r.diag2 = text(z, "Diag2");
-    r.diag3 = text(z, "Diag3");
-    r.kodPrac = text(z, "KodPrac");
-    r.zacatekReh = date(z, "ZacatekReh");
-    r.pristiReh = dateTimeOf(z.value(QStringLiteral("PristiReh")));
-    r.kontrolaDL = date(z, "KontrolaDL");
-    r.konecReh = date(z, "KonecReh");
-    r.uzavDne = date(z, "UzavDne");
-    r.uzavrena = z.value(QStringLiteral("Uzavrena")).toBool();
-    r.uzavTisk = z.value(QStringLiteral("UzavTisk")).toBool();
-    r.popisDL = z.value(QStringLiteral("PopisDL")).toString();
-    r.doporDL = z.value(QStringLiteral("DoporDL")).toString();
-    r.komentRP = z.value(QStringLiteral("KomentRP")).toString();
-    return r;
+    return referralOf(m_card.zadanky());
 }
 
 // The referral as stored: a procedure is checked against what was saved, not what is being typed.
@@ -159,7 +119,6 @@ Status CardRules::leave(const Result<Check>& c)
 void CardRules::bindProcedures()
 {
     Dataset& v = m_card.vykony();
-    // Both the navigator's insert and the card's shortcut pass here: a refusal keeps the list as it is.
     // Both the navigator's insert and the card's shortcut pass here: a refusal keeps the list as it is.
     v.setBeforeInsert([this](Dataset&) -> Status {
         const Check c = prepareProcedure();
@@ -286,31 +245,12 @@ void CardRules::fillProcedure(Dataset& v)
 bool CardRules::saveProcedure()
 {
     Dataset& v = m_card.vykony();
-    if (!v.isEditing())
+    if (!v.isEditing() || !v.post())
         return false;
-    ProcedureEntry e = procedureEntry();
-    Database& db = m_card.database();
-    auto patient = loadPatient(db, e.row.patientId);
-    if (failed(patient.status()))
-        return false;
-    auto referral = loadReferral(db, e.row.referralId);
-    if (failed(referral.status()))
-        return false;
-    auto saved = ProcedureRules::save(db, e, *patient, *referral, today());
-    if (failed(saved.status()))
-        return false;
-    if (!saved->refusal.passed()) {
-        show(saved->refusal);
-        return false;
-    }
-    // Written by the rules: the card drops its own buffer and reads the row (and a moved start) back.
-    v.cancel();
-    m_ageAtProcedure = saved->ageAtProcedure;
-    if (saved->startDateSet)
-        m_card.zadanky().refresh();
-    else
-        v.refresh();
-    m_card.locate(e.row.patientId, e.row.referralId, saved->id);
+    // The list is read again in its order and finds the procedure (a new one was appended at its end).
+    const Procedure saved = procedureOf(v);
+    v.refresh();
+    m_card.locate(saved.patientId, saved.referralId, saved.id);
     emit this->saved(CardData::Section::Procedure);
     return true;
 }
@@ -328,35 +268,31 @@ bool CardRules::moveToBatch(BatchMoves::Kind kind)
     Dataset& v = m_card.vykony();
     if (!v.isActive() || v.isEmpty() || v.state() == Dataset::State::Insert)
         return false;
-    ProcedureEntry e = procedureEntry();
+    const Procedure p = procedureOf(v);
     Database& db = m_card.database();
-    auto patient = loadPatient(db, e.row.patientId);
+    auto patient = loadPatient(db, p.patientId);
     if (failed(patient.status()))
         return false;
-    auto referral = loadReferral(db, e.row.referralId);
+    auto referral = loadReferral(db, p.referralId);
     if (failed(referral.status()))
         return false;
     const AskFn ask = [this](const Question& q) {
         return Prompts::instance().question(m_window, q.caption, q.text, q.warningIcon);
     };
-    auto moved = BatchMoves::move(db, kind, e, *patient, *referral, m_card.staffCode(), today(), m_clock(), ask,
-                                  Prompts::instance().messageFn(m_window));
+    // The move puts the procedure into editing itself, its value fields open.
+    m_moving = true;
+    auto moved = BatchMoves::moveRow(kind, v, *patient, *referral, m_card.staffCode(), QDateTime::currentDateTime(),
+                                     ask, Prompts::instance().messageFn(m_window));
+    m_moving = false;
     if (failed(moved.status()) || !moved->asked)
         return false;
-    if (!moved->refusal.passed()) {
-        // The procedure stays open so the user can correct what the save refused.
-        if (!v.isEditing() && !moved->refusal.dialog) {
-            m_moving = true;
-            v.edit();
-            m_moving = false;
-        }
+    if (!moved->done) {
+        // A refused save leaves the procedure open so the user can correct it.
         show(moved->refusal);
         return false;
     }
-    if (v.isEditing())
-        v.cancel();
     v.refresh();
-    m_card.locate(e.row.patientId, e.row.referralId, e.row.id);
+    m_card.locate(p.patientId, p.referralId, p.id);
     emit saved(CardData::Section::Procedure);
     return true;
 }
@@ -367,7 +303,6 @@ void CardRules::bindReferrals()
 {
     Dataset& z = m_card.zadanky();
     connect(&z, &Dataset::newRecord, this, [this, &z] { startReferral(z); });
-    connect(&z, &Dataset::edited, this, [this, &z] { m_previousInsurer = text(z, "KodZP"); });
     const MessageFn tell = Prompts::instance().messageFn(m_window);
     auto editing = [](CardData& card) { return card.zadanky().isEditing(); };
     auto inserting = [](CardData& card) { return card.zadanky().state() == Dataset::State::Insert; };
@@ -418,7 +353,6 @@ void CardRules::bindReferrals()
 
 void CardRules::startReferral(Dataset& z)
 {
-    m_previousInsurer.clear();
     Dataset& p = m_card.pacienti();
     auto patient = loadPatient(m_card.database(), number(p, "IDPacienta"));
     if (!patient)
@@ -442,23 +376,11 @@ void CardRules::startReferral(Dataset& z)
 bool CardRules::saveReferral()
 {
     Dataset& z = m_card.zadanky();
-    if (!z.isEditing())
+    if (!z.isEditing() || !z.post())
         return false;
-    Referral r = referralOnCard();
-    const AskFn ask = [this](const Question& q) {
-        return Prompts::instance().question(m_window, q.caption, q.text, q.warningIcon);
-    };
-    const QString previous = z.state() == Dataset::State::Insert ? QString() : m_previousInsurer;
-    auto saved = ReferralRules::save(m_card.database(), r, previous, ask, Prompts::instance().messageFn(m_window));
-    if (failed(saved.status()))
-        return false;
-    if (!saved->refusal.passed()) {
-        show(saved->refusal);
-        return false;
-    }
-    z.cancel();
+    const Referral saved = referralOf(z);
     z.refresh();
-    m_card.locate(r.patientId, r.id, 0);
+    m_card.locate(saved.patientId, saved.id, 0);
     emit this->saved(CardData::Section::Referral);
     return true;
 }

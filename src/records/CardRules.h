@@ -4,10 +4,9 @@
 #include "records/CardData.h"
 #include "records/ReferralRules.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -23,12 +22,10 @@ class CardRules : public QObject
 public:
     CardRules(CardData& card, QWidget* window);
 
-    // The moment the rules take as now (the clock unless replaced).
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
-
     // Starts a new procedure on the current referral, pre-filled; a refusal is shown and nothing starts.
     bool startProcedure();
-    // Writes the procedure or referral being edited through the rules; a refusal keeps it in editing.
+    // Saves the procedure or referral being edited (its dataset's hooks run the rules) and positions the
+    // card on it; a refusal keeps it in editing.
     bool saveProcedure();
     bool saveReferral();
     // Moves the current procedure out of its batch; the card shows the result.
@@ -44,15 +41,13 @@ public:
     const QString& previousComment() const { return m_vKoment; }
     // The procedure being edited may change only its notes (billed, or on a closed referral).
     bool valueFieldsReadOnly() const { return m_valuesReadOnly; }
-    // Whole years at the last saved procedure's date; -1 when unknown.
-    int ageAtProcedure() const { return m_ageAtProcedure; }
 
 signals:
     // A row was written by the rules and the card positioned on it.
     void saved(velmora::records::CardData::Section section);
 
 private:
-    QDate today() const { return m_clock().date(); }
+    static QDate today() { return QDate::currentDate(); }
     ProcedureEntry procedureEntry();
     Referral referralOnCard();
     std::optional<Referral> currentReferral();
@@ -68,11 +63,8 @@ private:
 
     CardData& m_card;
     QWidget* m_window;
-    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     std::optional<Procedure> m_started; // the pre-filled row of the procedure being started
     QString m_vKoment;
-    QString m_previousInsurer;
-    int m_ageAtProcedure = -1;
     bool m_valuesReadOnly = false;
     bool m_moving = false;
 };

@@ -1,7 +1,6 @@
 #include "records/ProcedureRules.h"
 
 #include "data/Kontroly.h"
-#include "records/ProcedureSave.h"
 #include "records/RecordStore.h"
 
 namespace velmora::records::ProcedureRules {
@@ -468,40 +467,25 @@ Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& pa
     return frequencyRule(db, e, &*u);
 }
 
-Result<Saved> save(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
-                   const QDate& today)
-{
-    Saved s;
-    if (e.mode == EntryMode::Insert && referral.isEndedOrClosed()) {
-        s.refusal = Check::fail(kClosedReferral, {}, true);
-        return s;
-    }
-    if (e.mode == EntryMode::Edit && referral.uzavrena) {
-        s.refusal = Check::fail(kClosedNoChange, {}, true);
-        return s;
-    }
-    Transaction t(db);
-    if (!t.status().ok())
-        return t.status();
-    auto saved = saveChecked(db, e, patient, referral, today);
-    if (!saved || !saved->refusal.passed())
-        return saved;
-    if (Status c = t.commit(); !c)
-        return c;
-    return saved;
-}
+namespace {
 
-Result<Saved> saveChecked(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
-                          const QDate& today)
+// The checks of a procedure about to be written, in the write's transaction. `e.row` receives a new
+// order number when its own was taken meanwhile, and the minutes and points of its code.
+Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                         const QDate& today, bool moving)
 {
-    Saved s;
+    // A batch move changes procedures of closed referrals too.
+    if (!moving && e.mode == EntryMode::Insert && referral.isEndedOrClosed())
+        return Check::fail(kClosedReferral, {}, true);
+    if (!moving && e.mode == EntryMode::Edit && referral.uzavrena)
+        return Check::fail(kClosedNoChange, {}, true);
     // Saves of one patient's procedures queue behind each other, so two workstations cannot both pass a
     // frequency limit with the sums read before either wrote.
     if (auto lock = db.exec(QStringLiteral("update Pacienti set Blok=Blok where IDPacienta=:p"),
                             {{QStringLiteral(":p"), e.row.patientId}});
         !lock)
         return lock.status();
-    if (e.row.id == 0) {
+    if (e.mode == EntryMode::Insert) {
         // The number shown when the insert began may have been taken meanwhile on another workstation.
         auto taken =
             db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and Poradi=:por"),
@@ -512,30 +496,89 @@ Result<Saved> saveChecked(Database& db, ProcedureEntry& e, const Patient& patien
             auto next = nextPoradi(db, e.row.referralId);
             if (!next)
                 return next.status();
-            if (*next > kMaxPoradi) {
-                s.refusal = Check::fail(kReferralFull, {}, true);
-                return s;
-            }
+            if (*next > kMaxPoradi)
+                return Check::fail(kReferralFull, {}, true);
             e.row.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*next), 3);
         }
     }
-    auto check = checkBeforeSave(db, e, patient, referral, today);
-    if (!check)
-        return check.status();
-    if (!check->passed()) {
-        s.refusal = *check;
-        return s;
+    return checkBeforeSave(db, e, patient, referral, today);
+}
+
+// Only a batch move changes the batch columns of a stored procedure.
+bool batchMove(const Dataset& v)
+{
+    if (v.state() != Dataset::State::Edit)
+        return false;
+    for (const char* column : {"PKDavky", "PorD", "Davka", "Doklad"}) {
+        const QString name = QString::fromLatin1(column);
+        if (v.value(name).toString().trimmed() != v.storedValue(name).toString().trimmed())
+            return true;
     }
-    if (Status w = writeProcedure(db, e.row); !w)
+    return false;
+}
+
+} // namespace
+
+Status checkRow(Dataset& v, const Patient& patient, const Referral& referral, const QDate& today)
+{
+    ProcedureEntry e;
+    e.mode = v.state() == Dataset::State::Insert ? EntryMode::Insert : EntryMode::Edit;
+    e.row = procedureOf(v);
+    e.storedVykon = v.storedValue(QStringLiteral("Vykon")).toString().trimmed();
+    e.storedPocet = v.storedValue(QStringLiteral("Pocet")).toInt();
+    auto c = checkWrite(v.database(), e, patient, referral, today, batchMove(v));
+    if (!c)
+        return c.status();
+    if (!c->passed())
+        return refusal(v, *c);
+    return assignProcedure(v, e.row, false);
+}
+
+Status beforePost(Dataset& v, const QDate& today)
+{
+    Database& db = v.database();
+    auto patient = loadPatient(db, v.value(QStringLiteral("PKPacienta")).toInt());
+    if (!patient)
+        return patient.status();
+    auto referral = loadReferral(db, v.value(QStringLiteral("PKZadanky")).toInt());
+    if (!referral)
+        return referral.status();
+    return checkRow(v, *patient, *referral, today);
+}
+
+Status afterWrite(Dataset& v)
+{
+    if (v.value(QStringLiteral("Poradi")).toString().trimmed() != QLatin1String("001"))
+        return {};
+    auto z = editReferral(v.database(), v.value(QStringLiteral("PKZadanky")).toInt());
+    if (!z)
+        return z.status();
+    Referral start = referralOf(**z);
+    start.zacatekReh = dateOf(v.value(QStringLiteral("Datum")));
+    if (Status s = assignReferral(**z, start); !s)
+        return s;
+    return (*z)->post();
+}
+
+Result<Saved> save(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                   const QDate& today)
+{
+    Saved s;
+    Status w = writeProcedure(
+        db, e.row,
+        [&](Dataset& v) -> Status {
+            Status c = checkRow(v, patient, referral, today);
+            if (!c && v.property("focus").isValid())
+                s.refusal = verdictOf(v, c);
+            return c;
+        },
+        afterWrite);
+    if (!s.refusal.passed())
+        return s;
+    if (!w)
         return w;
     s.id = e.row.id;
-    if (e.row.poradi == QLatin1String("001")) {
-        auto r = db.exec(QStringLiteral("update Zadanky set ZacatekReh=:d where IDZadanky=:z"),
-                         {{QStringLiteral(":d"), e.row.datum}, {QStringLiteral(":z"), e.row.referralId}});
-        if (!r)
-            return r.status();
-        s.startDateSet = true;
-    }
+    s.startDateSet = e.row.poradi == QLatin1String("001");
     s.ageAtProcedure = patient.datNar.isValid() ? YearsBetween(patient.datNar, e.row.datum) : -1;
     e.mode = EntryMode::Edit;
     e.storedVykon = e.row.vykon;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Database.h"
+#include "data/Dataset.h"
 #include "records/RecordTypes.h"
 
 #include <optional>
@@ -62,6 +62,17 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e);
 Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient,
                               const Referral& referral, const QDate& today);
 
+// The hooks of every dataset that writes procedures (the card's own and those of the saves below), run
+// in the write's transaction. beforePost checks the row against the patient and the referral as stored,
+// checkRow against the given ones: the closed-referral guards (passed by a batch move, which is what
+// changes a stored row's batch columns), the patient's procedures locked, a taken order number
+// replaced, then every check before saving; the minutes and points of the code are copied into the row.
+// A refusal names its control (RecordStore's refusal()).
+Status beforePost(Dataset& vykony, const QDate& today);
+Status checkRow(Dataset& vykony, const Patient& patient, const Referral& referral, const QDate& today);
+// After the write: the first procedure's date is the referral's start.
+Status afterWrite(Dataset& vykony);
+
 struct Saved
 {
     Check refusal;             // failed: nothing was written
@@ -70,8 +81,8 @@ struct Saved
     bool startDateSet = false; // procedure "001" moved the referral's start
 };
 
-// Checks and writes the procedure in one transaction; procedure "001" also sets the referral's start
-// date to its date. `e.row` receives the id and the copied minutes and points.
+// Checks and writes the procedure through a dataset with the hooks above. `e.row` receives the id and
+// the copied minutes and points.
 Result<Saved> save(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
                    const QDate& today);
 

@@ -11,16 +11,6 @@ QString text(const QSqlQuery& q, const char* column)
     return q.value(QString::fromLatin1(column)).toString().trimmed();
 }
 
-QVariant dateOrNull(const QDate& d)
-{
-    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
-}
-
-QVariant dateTimeOrNull(const QDateTime& d)
-{
-    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDateTime));
-}
-
 } // namespace
 
 Result<Patient> loadPatient(Database& db, int id)
@@ -112,100 +102,231 @@ Result<Procedure> loadProcedure(Database& db, int id)
     return p;
 }
 
-Status writeProcedure(Database& db, Procedure& p)
+namespace {
+
+const QStringList kBatchColumns = {QStringLiteral("PKDavky"), QStringLiteral("PorD"), QStringLiteral("Davka"),
+                                   QStringLiteral("Doklad")};
+
+QString trimmedText(const Dataset& d, const char* field)
 {
-    SqlParams params{{QStringLiteral(":pac"), p.patientId},
-                     {QStringLiteral(":zad"), p.referralId},
-                     {QStringLiteral(":zp"), p.kodZP},
-                     {QStringLiteral(":por"), p.poradi},
-                     {QStringLiteral(":dat"), dateOrNull(p.datum)},
-                     {QStringLiteral(":vyk"), p.vykon},
-                     {QStringLiteral(":poc"), p.pocet},
-                     {QStringLiteral(":min"), p.jMinuty},
-                     {QStringLiteral(":bod"), p.jBody},
-                     {QStringLiteral(":prac"), p.rhPrac},
-                     {QStringLiteral(":pkd"), p.pkDavky},
-                     {QStringLiteral(":pord"), p.porD},
-                     {QStringLiteral(":dav"), p.davka},
-                     {QStringLiteral(":dok"), p.doklad},
-                     {QStringLiteral(":pozn"), p.poznamka},
-                     {QStringLiteral(":kom"), p.koment}};
-    if (p.id == 0) {
-        // PorD and Doklad are written explicitly: a new procedure is unbilled whatever the column defaults.
-        auto id = db.scalar(
-            QStringLiteral("insert into Vykony (PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, "
-                           "JMinuty, JBody, RHPrac, PKDavky, PorD, Davka, Doklad, Poznamka, Koment) values "
-                           "(:pac, :zad, :zp, :por, :dat, :vyk, :poc, :min, :bod, :prac, :pkd, :pord, :dav, "
-                           ":dok, :pozn, :kom) returning IDVykonu"),
-            params);
-        if (!id)
-            return id.status();
-        p.id = id->toInt();
-        return {};
+    return d.value(QString::fromLatin1(field)).toString().trimmed();
+}
+
+int number(const Dataset& d, const char* field)
+{
+    return d.value(QString::fromLatin1(field)).toInt();
+}
+
+QString plainText(const Dataset& d, const char* field)
+{
+    return d.value(QString::fromLatin1(field)).toString();
+}
+
+bool sameValue(const QVariant& now, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return now.toString().trimmed() == value.toString().trimmed();
+    case QMetaType::QDate:
+        return dateOf(now) == value.toDate();
+    case QMetaType::QDateTime:
+        return dateTimeOf(now) == value.toDateTime();
+    default:
+        return !now.isNull() && now.toLongLong() == value.toLongLong();
     }
-    params.insert(QStringLiteral(":id"), p.id);
-    auto r = db.exec(
-        QStringLiteral("update Vykony set PKPacienta=:pac, PKZadanky=:zad, KodZP=:zp, Poradi=:por, "
-                       "Datum=:dat, Vykon=:vyk, Pocet=:poc, JMinuty=:min, JBody=:bod, RHPrac=:prac, "
-                       "PKDavky=:pkd, PorD=:pord, Davka=:dav, Doklad=:dok, Poznamka=:pozn, Koment=:kom "
-                       "where IDVykonu=:id"),
-        params);
-    if (!r)
-        return r.status();
-    if (*r == 0)
-        return Status::failure(QStringLiteral("Výkon mezitím smazal jiný uživatel."));
+}
+
+// A new row takes every value; a stored one only those that differ, so an unchanged column is neither
+// written nor compared (an empty text stands for a missing one).
+Status put(Dataset& d, const char* field, const QVariant& value)
+{
+    const QString name = QString::fromLatin1(field);
+    if (d.state() != Dataset::State::Insert && sameValue(d.value(name), value))
+        return {};
+    const bool missingDate = (value.typeId() == QMetaType::QDate && !value.toDate().isValid()) ||
+                             (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid());
+    return d.setValue(name, missingDate ? QVariant() : value);
+}
+
+Result<std::unique_ptr<Dataset>> editRow(Database& db, const char* sql, const QString& table, int id,
+                                         const QString& missing)
+{
+    auto d = std::make_unique<Dataset>(db, QString::fromLatin1(sql));
+    d->setParam(QStringLiteral("id"), id);
+    if (Status s = table == QLatin1String("Vykony") ? setUpProcedures(*d) : d->setUpdateTable(table); !s)
+        return s;
+    if (Status s = d->open(); !s)
+        return s;
+    if (id == 0) {
+        if (Status s = d->insert(); !s)
+            return s;
+        return d;
+    }
+    if (d->isEmpty())
+        return Result<std::unique_ptr<Dataset>>::failure(missing);
+    if (Status s = d->edit(); !s)
+        return s;
+    return d;
+}
+
+} // namespace
+
+Status setUpProcedures(Dataset& vykony)
+{
+    if (Status s = vykony.setUpdateTable(QStringLiteral("Vykony")); !s)
+        return s;
+    // Batches are made and cancelled elsewhere; a row whose batch state changed since it was read is
+    // never written over.
+    return vykony.setGuardedColumns(kBatchColumns);
+}
+
+Result<std::unique_ptr<Dataset>> editProcedure(Database& db, int id)
+{
+    return editRow(db, "select * from Vykony where IDVykonu=:id", QStringLiteral("Vykony"), id,
+                   QStringLiteral("Výkon nebyl nalezen."));
+}
+
+Result<std::unique_ptr<Dataset>> editReferral(Database& db, int id)
+{
+    return editRow(db, "select * from Zadanky where IDZadanky=:id", QStringLiteral("Zadanky"), id,
+                   QStringLiteral("Žádanka nebyla nalezena."));
+}
+
+Procedure procedureOf(const Dataset& v)
+{
+    Procedure p;
+    p.id = number(v, "IDVykonu");
+    p.patientId = number(v, "PKPacienta");
+    p.referralId = number(v, "PKZadanky");
+    p.kodZP = trimmedText(v, "KodZP");
+    p.poradi = trimmedText(v, "Poradi");
+    p.datum = dateOf(v.value(QStringLiteral("Datum")));
+    p.vykon = trimmedText(v, "Vykon");
+    p.pocet = number(v, "Pocet");
+    p.jMinuty = number(v, "JMinuty");
+    p.jBody = number(v, "JBody");
+    p.rhPrac = trimmedText(v, "RHPrac");
+    p.pkDavky = number(v, "PKDavky");
+    p.porD = number(v, "PorD");
+    p.davka = trimmedText(v, "Davka");
+    p.doklad = trimmedText(v, "Doklad");
+    p.poznamka = plainText(v, "Poznamka");
+    p.koment = plainText(v, "Koment");
+    return p;
+}
+
+Referral referralOf(const Dataset& z)
+{
+    Referral r;
+    r.id = number(z, "IDZadanky");
+    r.patientId = number(z, "PKPacienta");
+    r.rc = trimmedText(z, "RC");
+    r.novy = z.value(QStringLiteral("Novy")).toBool();
+    r.kodZP = trimmedText(z, "KodZP");
+    r.lekarICZ = trimmedText(z, "LekarICZ");
+    r.garantICZ = trimmedText(z, "GarantICZ");
+    r.datumZad = dateOf(z.value(QStringLiteral("DatumZad")));
+    r.diagZakl = trimmedText(z, "DiagZakl");
+    r.diag1 = trimmedText(z, "Diag1");
+    r.diag2 = trimmedText(z, "Diag2");
+    r.diag3 = trimmedText(z, "Diag3");
+    r.kodPrac = trimmedText(z, "KodPrac");
+    r.zacatekReh = dateOf(z.value(QStringLiteral("ZacatekReh")));
+    r.pristiReh = dateTimeOf(z.value(QStringLiteral("PristiReh")));
+    r.kontrolaDL = dateOf(z.value(QStringLiteral("KontrolaDL")));
+    r.konecReh = dateOf(z.value(QStringLiteral("KonecReh")));
+    r.uzavDne = dateOf(z.value(QStringLiteral("UzavDne")));
+    r.uzavrena = z.value(QStringLiteral("Uzavrena")).toBool();
+    r.uzavTisk = z.value(QStringLiteral("UzavTisk")).toBool();
+    r.popisDL = plainText(z, "PopisDL");
+    r.doporDL = plainText(z, "DoporDL");
+    r.komentRP = plainText(z, "KomentRP");
+    return r;
+}
+
+Status assignProcedure(Dataset& v, const Procedure& p, bool batch)
+{
+    const std::pair<const char*, QVariant> values[] = {
+        {"PKPacienta", p.patientId}, {"PKZadanky", p.referralId}, {"KodZP", p.kodZP},
+        {"Poradi", p.poradi},        {"Datum", p.datum},          {"Vykon", p.vykon},
+        {"Pocet", p.pocet},          {"JMinuty", p.jMinuty},      {"JBody", p.jBody},
+        {"RHPrac", p.rhPrac},        {"Poznamka", p.poznamka},    {"Koment", p.koment}};
+    for (const auto& [field, value] : values)
+        if (Status s = put(v, field, value); !s)
+            return s;
+    if (!batch && v.state() != Dataset::State::Insert)
+        return {};
+    const std::pair<const char*, QVariant> state[] = {
+        {"PKDavky", p.pkDavky}, {"PorD", p.porD}, {"Davka", p.davka}, {"Doklad", p.doklad}};
+    for (const auto& [field, value] : state)
+        if (Status s = put(v, field, value); !s)
+            return s;
     return {};
 }
 
-Status writeReferral(Database& db, Referral& r)
+Status assignReferral(Dataset& z, const Referral& r)
 {
-    SqlParams params{{QStringLiteral(":pac"), r.patientId},
-                     {QStringLiteral(":rc"), r.rc},
-                     {QStringLiteral(":novy"), r.novy},
-                     {QStringLiteral(":zp"), r.kodZP},
-                     {QStringLiteral(":lek"), r.lekarICZ},
-                     {QStringLiteral(":gar"), r.garantICZ},
-                     {QStringLiteral(":datz"), dateOrNull(r.datumZad)},
-                     {QStringLiteral(":dz"), r.diagZakl},
-                     {QStringLiteral(":d1"), r.diag1},
-                     {QStringLiteral(":d2"), r.diag2},
-                     {QStringLiteral(":d3"), r.diag3},
-                     {QStringLiteral(":prac"), r.kodPrac},
-                     {QStringLiteral(":zac"), dateOrNull(r.zacatekReh)},
-                     {QStringLiteral(":pri"), dateTimeOrNull(r.pristiReh)},
-                     {QStringLiteral(":kon"), dateOrNull(r.kontrolaDL)},
-                     {QStringLiteral(":kreh"), dateOrNull(r.konecReh)},
-                     {QStringLiteral(":uzd"), dateOrNull(r.uzavDne)},
-                     {QStringLiteral(":uz"), r.uzavrena},
-                     {QStringLiteral(":uzt"), r.uzavTisk},
-                     {QStringLiteral(":pop"), r.popisDL},
-                     {QStringLiteral(":dop"), r.doporDL},
-                     {QStringLiteral(":kom"), r.komentRP}};
-    if (r.id == 0) {
-        auto id = db.scalar(
-            QStringLiteral("insert into Zadanky (PKPacienta, RC, Novy, KodZP, LekarICZ, GarantICZ, DatumZad, "
-                           "DiagZakl, Diag1, Diag2, Diag3, KodPrac, ZacatekReh, PristiReh, KontrolaDL, "
-                           "KonecReh, UzavDne, Uzavrena, UzavTisk, PopisDL, DoporDL, KomentRP) values "
-                           "(:pac, :rc, :novy, :zp, :lek, :gar, :datz, :dz, :d1, :d2, :d3, :prac, :zac, "
-                           ":pri, :kon, :kreh, :uzd, :uz, :uzt, :pop, :dop, :kom) returning IDZadanky"),
-            params);
-        if (!id)
-            return id.status();
-        r.id = id->toInt();
-        return {};
-    }
-    params.insert(QStringLiteral(":id"), r.id);
-    auto res = db.exec(
-        QStringLiteral("update Zadanky set PKPacienta=:pac, RC=:rc, Novy=:novy, KodZP=:zp, LekarICZ=:lek, "
-                       "GarantICZ=:gar, DatumZad=:datz, DiagZakl=:dz, Diag1=:d1, Diag2=:d2, Diag3=:d3, "
-                       "KodPrac=:prac, ZacatekReh=:zac, PristiReh=:pri, KontrolaDL=:kon, KonecReh=:kreh, "
-                       "UzavDne=:uzd, Uzavrena=:uz, UzavTisk=:uzt, PopisDL=:pop, DoporDL=:dop, "
-                       "KomentRP=:kom where IDZadanky=:id"),
-        params);
-    if (!res)
-        return res.status();
-    if (*res == 0)
-        return Status::failure(QStringLiteral("Žádanku mezitím smazal jiný uživatel."));
+    const std::pair<const char*, QVariant> values[] = {
+        {"PKPacienta", r.patientId}, {"RC", r.rc},
+        {"Novy", r.novy},            {"KodZP", r.kodZP},
+        {"LekarICZ", r.lekarICZ},    {"GarantICZ", r.garantICZ},
+        {"DatumZad", r.datumZad},    {"DiagZakl", r.diagZakl},
+        {"Diag1", r.diag1},          {"Diag2", r.diag2},
+        {"Diag3", r.diag3},          {"KodPrac", r.kodPrac},
+        {"ZacatekReh", r.zacatekReh}, {"PristiReh", r.pristiReh},
+        {"KontrolaDL", r.kontrolaDL}, {"KonecReh", r.konecReh},
+        {"UzavDne", r.uzavDne},      {"Uzavrena", r.uzavrena},
+        {"UzavTisk", r.uzavTisk},    {"PopisDL", r.popisDL},
+        {"DoporDL", r.doporDL},      {"KomentRP", r.komentRP}};
+    for (const auto& [field, value] : values)
+        if (Status s = put(z, field, value); !s)
+            return s;
+    return {};
+}
+
+Status refusal(Dataset& d, const Check& c)
+{
+    d.setProperty("focus", c.focus);
+    d.setProperty("dialog", c.dialog);
+    return Status::failure(c.message);
+}
+
+Check verdictOf(Dataset& d, const Status& refused)
+{
+    const QString focus = d.property("focus").toString();
+    const bool dialog = d.property("dialog").toBool();
+    d.setProperty("focus", QVariant());
+    d.setProperty("dialog", QVariant());
+    return Check::fail(refused.message(), focus, dialog || focus.isEmpty());
+}
+
+Status writeProcedure(Database& db, Procedure& p, const Dataset::Check& beforePost,
+                      const Dataset::Check& afterWrite)
+{
+    auto d = editProcedure(db, p.id);
+    if (!d)
+        return d.status();
+    if (Status s = assignProcedure(**d, p, false); !s)
+        return s;
+    (*d)->setBeforePost(beforePost);
+    (*d)->setAfterWrite(afterWrite);
+    if (Status s = (*d)->post(); !s)
+        return s;
+    p = procedureOf(**d);
+    return {};
+}
+
+Status writeReferral(Database& db, Referral& r, const Dataset::Check& beforePost)
+{
+    auto d = editReferral(db, r.id);
+    if (!d)
+        return d.status();
+    if (Status s = assignReferral(**d, r); !s)
+        return s;
+    (*d)->setBeforePost(beforePost);
+    if (Status s = (*d)->post(); !s)
+        return s;
+    r = referralOf(**d);
     return {};
 }
 

@@ -239,22 +239,45 @@ Result<Check> checkBeforeSave(Database& db, Referral& r)
     return leaveDiagZ(db, r.diagZakl);
 }
 
-Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask,
-                   const MessageFn& tellUser)
+namespace {
+
+// Gives every procedure of the referral the new insurer, through the procedures' own write.
+Status moveProceduresToInsurer(Database& db, int referralId, const QString& kodZP)
 {
-    Saved s;
-    Transaction t(db);
-    if (!t.status().ok())
-        return t.status();
+    Dataset v(db, QStringLiteral("select * from Vykony where PKZadanky=:z"));
+    v.setParam(QStringLiteral("z"), referralId);
+    if (Status s = setUpProcedures(v); !s)
+        return s;
+    if (Status s = v.open(); !s)
+        return s;
+    for (int i = 0, n = v.recordCount(); i < n; ++i) {
+        if (!v.moveTo(i))
+            return Status::failure(kNotChanged);
+        Status s = v.edit();
+        if (s)
+            s = v.setValue(QStringLiteral("KodZP"), kodZP);
+        if (s)
+            s = v.post();
+        if (!s)
+            return s;
+    }
+    return {};
+}
+
+} // namespace
+
+Status checkRow(Dataset& z, const QString& previousInsurer, const AskFn& ask, const MessageFn& tellUser,
+                bool* insurerChanged)
+{
+    Database& db = z.database();
+    Referral r = referralOf(z);
     auto check = checkBeforeSave(db, r);
     if (!check)
         return check.status();
-    if (!check->passed()) {
-        s.refusal = *check;
-        return s;
-    }
+    if (!check->passed())
+        return refusal(z, *check);
     const QString previous = previousInsurer.trimmed();
-    if (r.id != 0 && !previous.isEmpty() && r.kodZP.trimmed() != previous) {
+    if (r.id != 0 && !previous.isEmpty() && r.kodZP != previous) {
         auto billed = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and PorD<>0"),
                                 {{QStringLiteral(":z"), r.id}});
         if (!billed)
@@ -270,12 +293,14 @@ Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, co
                                        "u všech provedených výkonů na Žádance."),
                         false, true})) {
             Transaction inner(db);
-            auto changed = inner.status().ok()
-                               ? db.exec(QStringLiteral("update Vykony set KodZP=:zp where PKZadanky=:z"),
-                                         {{QStringLiteral(":zp"), r.kodZP}, {QStringLiteral(":z"), r.id}})
-                               : Result<int>(inner.status());
-            if (changed && inner.commit().ok()) {
-                s.insurerChanged = true;
+            Status changed = inner.status();
+            if (changed)
+                changed = moveProceduresToInsurer(db, r.id, r.kodZP);
+            if (changed)
+                changed = inner.commit();
+            if (changed) {
+                if (insurerChanged)
+                    *insurerChanged = true;
             } else {
                 r.kodZP = previous;
                 tell(tellUser, kNotChanged, MessageKind::Warning);
@@ -285,10 +310,29 @@ Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, co
             tell(tellUser, kNotChanged, MessageKind::Warning);
         }
     }
-    if (Status w = writeReferral(db, r); !w)
-        return w;
-    if (Status c = t.commit(); !c)
+    return assignReferral(z, r);
+}
+
+Status beforePost(Dataset& z, const AskFn& ask, const MessageFn& tell)
+{
+    const QString previous = z.state() == Dataset::State::Insert ? QString() : z.storedValue(QStringLiteral("KodZP")).toString();
+    return checkRow(z, previous, ask, tell, nullptr);
+}
+
+Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask,
+                   const MessageFn& tellUser)
+{
+    Saved s;
+    Status w = writeReferral(db, r, [&](Dataset& z) -> Status {
+        Status c = checkRow(z, previousInsurer, ask, tellUser, &s.insurerChanged);
+        if (!c && z.property("focus").isValid())
+            s.refusal = verdictOf(z, c);
         return c;
+    });
+    if (!s.refusal.passed())
+        return s;
+    if (!w)
+        return w;
     return s;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Database.h"
+#include "data/Dataset.h"
 #include "data/Money.h"
 #include "records/RecordTypes.h"
 
@@ -58,15 +58,23 @@ Status leaveUzavReh(Database& db, Referral& r);
 // The save checks in order (refusals) without writing anything.
 Result<Check> checkBeforeSave(Database& db, Referral& r);
 
+// The hook of every dataset that writes referrals, run in the write's transaction: the save checks (a
+// refusal names its control, RecordStore's refusal()), then a changed insurer: applied to all the
+// referral's procedures after asking, or refused while any of them was ever billed, the old insurer then
+// kept. `previousInsurer` is the insurer when editing began (empty for a new referral); beforePost takes
+// it from the row as read.
+Status beforePost(Dataset& zadanky, const AskFn& ask, const MessageFn& tell);
+Status checkRow(Dataset& zadanky, const QString& previousInsurer, const AskFn& ask, const MessageFn& tell,
+                bool* insurerChanged);
+
 struct Saved
 {
     Check refusal;
     bool insurerChanged = false; // the procedures now carry the new insurer
 };
 
-// Checks and writes the referral. `previousInsurer` is its insurer when editing began (empty for a new
-// one); a changed insurer is applied to all its procedures after asking, or refused while any of them
-// was ever billed, and the old insurer then kept. Referral and procedures change in one transaction.
+// Checks and writes the referral through a dataset with the hook above; referral and procedures change
+// in one transaction.
 Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask,
                    const MessageFn& tell);
 

@@ -202,8 +202,9 @@ TEST_F(DatasetTest, ChangeMadeByAnotherWorkstationIsDetected)
         const char* otherValue;
         bool conflict;
     };
-    // Only the columns this workstation changes must still hold what it read.
-    const Case cases[] = {{"Prijmeni", "SVOBODA", true}, {"Misto", "Brno", false}};
+    // Only the columns this workstation changes, and the guarded ones, must still hold what it read.
+    ASSERT_TRUE(patients.setGuardedColumns({QStringLiteral("Telefon")}).ok());
+    const Case cases[] = {{"Prijmeni", "SVOBODA", true}, {"Telefon", "777 123 456", true}, {"Misto", "Brno", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.otherColumn);
         shown.texts.clear();
@@ -223,7 +224,7 @@ TEST_F(DatasetTest, ChangeMadeByAnotherWorkstationIsDetected)
             EXPECT_EQ(shown.texts,
                       QStringList{str("Záznam mezitím změnil jiný uživatel. Načtěte data znovu (Refresh).")});
             EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pacienti")).toString(),
-                      str(c.otherValue));
+                      QStringLiteral("SVOBODA"));
             patients.cancel();
         } else {
             EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pacienti")).toString(),
@@ -238,6 +239,38 @@ TEST_F(DatasetTest, ChangeMadeByAnotherWorkstationIsDetected)
     ASSERT_TRUE(other->exec(QStringLiteral("delete from Pacienti")).ok());
     EXPECT_FALSE(patients.remove().ok());
     EXPECT_EQ(patients.recordCount(), 1);
+}
+
+TEST_F(DatasetTest, AfterWriteRunsInThePostsTransactionAndItsRefusalUndoesTheWrite)
+{
+    Dataset staff(db(), QStringLiteral("select * from Pracov order by Kod"));
+    ASSERT_TRUE(staff.setUpdateTable(QStringLiteral("Pracov")).ok());
+    Shown shown;
+    staff.setMessageFn(shown.fn());
+    ASSERT_TRUE(staff.open().ok());
+    bool refuse = true;
+    staff.setAfterWrite([&](Dataset&) {
+        // The row is written by now, in the transaction of the post.
+        EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from Pracov where Kod='07'")).toInt(), 1);
+        return refuse ? Status::failure(QStringLiteral("Nelze uložit.")) : Status();
+    });
+    ASSERT_TRUE(staff.insert().ok());
+    ASSERT_TRUE(staff.setValue(QStringLiteral("Kod"), QStringLiteral("07")).ok());
+    ASSERT_TRUE(staff.setValue(QStringLiteral("Prijmeni"), str("ČERNÝ")).ok());
+    EXPECT_FALSE(staff.post().ok());
+    EXPECT_EQ(shown.texts, QStringList{QStringLiteral("Nelze uložit.")});
+    EXPECT_EQ(staff.state(), Dataset::State::Insert);
+    EXPECT_EQ(staff.value(QStringLiteral("Prijmeni")).toString(), str("ČERNÝ"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from Pracov")).toInt(), 0);
+
+    refuse = false;
+    ASSERT_TRUE(staff.post().ok());
+    EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from Pracov")).toInt(), 1);
+
+    // A row changed by another statement is read again where it stands.
+    ASSERT_TRUE(db().exec(QStringLiteral("update Pracov set Prijmeni='BÍLÝ'")).ok());
+    ASSERT_TRUE(staff.refreshRow().ok());
+    EXPECT_EQ(staff.value(QStringLiteral("Prijmeni")).toString(), str("BÍLÝ"));
 }
 
 TEST_F(DatasetTest, DatesSurviveTheRoundTripAndTheOptimisticCheck)

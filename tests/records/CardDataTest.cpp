@@ -407,6 +407,10 @@ TEST_F(CardDataTest, ChecksOfOtherRulesPlugIntoSaveAndLeave)
     EXPECT_FALSE(card->leaveField(QStringLiteral("EdVykPrac")));
     EXPECT_EQ(focused.last(), QStringLiteral("EdVykPrac"));
     EXPECT_EQ(leaves, 2);
+    // On a procedure that the card's own rules let pass, the added check refuses after them.
+    card->vykony().cancel();
+    ASSERT_TRUE(card->vykony().locateValue(QStringLiteral("Poradi"), QStringLiteral("002")));
+    ASSERT_TRUE(card->vykony().edit());
     card->vykony().setValue(QStringLiteral("Pocet"), 5);
     EXPECT_FALSE(card->vykony().post());
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Výkon nelze uložit.")});

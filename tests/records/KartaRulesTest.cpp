@@ -3,12 +3,15 @@
 #include "records/TFoKarta.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "widgets/DbNavigator.h"
 #include "widgets/StatusLine.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,6 +90,43 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
+    // A click on a row of one of the card's grids, as the user chooses another record.
+    static void clickRow(TFoKarta& k, const char* grid, int row)
+    {
+        auto* g = k.findChild<QTableView*>(QString::fromLatin1(grid));
+        ASSERT_NE(g, nullptr) << grid;
+        const QRect cell = g->visualRect(g->model()->index(row, 0));
+        ASSERT_TRUE(cell.isValid()) << grid << " row " << row;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    static void clickNavigator(TFoKarta& k, DbNavigator::Button button)
+    {
+        auto* nav = k.findChild<DbNavigator*>(QStringLiteral("NavKarta"));
+        ASSERT_NE(nav, nullptr);
+        ASSERT_TRUE(nav->button(button)->isEnabled());
+        QTest::mouseClick(nav->button(button), Qt::LeftButton);
+    }
+    // Types `text` over the whole content of a field, then Enter moves on as Tab does.
+    static void typeInto(TFoKarta& k, const char* control, const QString& text)
+    {
+        auto* edit = k.findChild<QLineEdit*>(QString::fromLatin1(control));
+        ASSERT_NE(edit, nullptr) << control;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // The row was refused: still being inserted, the message on the status line, the focus on its field.
+    void expectRefused(TFoKarta& k, Dataset& d, const QString& message, const char* focus)
+    {
+        EXPECT_EQ(d.state(), Dataset::State::Insert);
+        auto* status = child<StatusLine>(k, "StatusBar");
+        EXPECT_EQ(status->message(), message);
+        EXPECT_TRUE(status->hasError());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(focus));
+    }
     static void newProcedure(TFoKarta& k)
     {
         QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
@@ -159,6 +199,69 @@ TEST_F(KartaRulesTest, RefusedProcedureStaysInEditWithTheMessageAndTheFocusOnIts
         EXPECT_EQ(scalar("select count(*) from Vykony"), 1);
         v.cancel();
     }
+}
+
+TEST_F(KartaRulesTest, AClickOnAnotherReferralSavesTheNewOneOnlyThroughItsChecks)
+{
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, procedure);
+    clickRow(k, "GrZadanky", 0);
+    clickNavigator(k, DbNavigator::Insert);
+    Dataset& z = k.data().zadanky();
+    ASSERT_EQ(z.state(), Dataset::State::Insert);
+
+    // The referral the patient already has, clicked while the new one is empty.
+    clickRow(k, "GrZadanky", 0);
+    expectRefused(k, z, QStringLiteral(" Není vyplněn datum žádanky."), "EdDatumZad");
+    EXPECT_EQ(scalar("select count(*) from Zadanky"), 1);
+
+    // Filled in, the same click saves it with the checks passed and moves on.
+    z.setValue(QStringLiteral("DatumZad"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    z.setValue(QStringLiteral("LekarICZ"), QStringLiteral("12345678"));
+    z.setValue(QStringLiteral("DiagZakl"), QStringLiteral("M5450"));
+    clickRow(k, "GrZadanky", 0);
+    EXPECT_EQ(z.state(), Dataset::State::Browse);
+    EXPECT_EQ(scalar("select count(*) from Zadanky"), 2);
+}
+
+TEST_F(KartaRulesTest, EveryWayOffANewProcedureRunsTheChecksOfItsSave)
+{
+    exec("insert into VykUziv (Vykon, Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz) "
+         "values ('21022', '902', 20, 80, 1, 1, 'D', 0, 0, ' ', 'FT ')");
+    exec("insert into Vykony (PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, JMinuty, JBody, RHPrac, "
+         "PKDavky, PorD, Davka, Doklad) values (:p, :z, '111', '002', :d, '21022', 1, 20, 80, '03', 0, 0, "
+         "'000000', '0000000')",
+         {{":p", novak}, {":z", referral}, {":d", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, 0);
+    Dataset& v = k.data().vykony();
+    ASSERT_EQ(v.value(QStringLiteral("Vykon")).toString().trimmed(), QStringLiteral("21022"));
+    clickRow(k, "GrVykony", 0);
+
+    // A second 21022 today, taken over from the procedure before it: its limit is once a day.
+    clickNavigator(k, DbNavigator::Insert);
+    ASSERT_EQ(v.state(), Dataset::State::Insert);
+    const QString kOncePerDay = QStringLiteral(" Příliš mnoho aplikací výkonu v 1. období");
+    clickRow(k, "GrVykony", 1);
+    expectRefused(k, v, kOncePerDay, "EdVykPocet");
+    clickNavigator(k, DbNavigator::Post);
+    expectRefused(k, v, kOncePerDay, "EdVykPocet");
+    EXPECT_EQ(scalar("select count(*) from Vykony"), 2);
+
+    // Another code, dated 90 days ahead by the keyboard.
+    typeInto(k, "EdVykVykon", QStringLiteral("21121"));
+    typeInto(k, "EdVykDatum", QDate::currentDate().addDays(90).toString(QStringLiteral("dd.MM.yyyy")));
+    clickRow(k, "GrVykony", 0);
+    expectRefused(k, v, QStringLiteral(" Datum provedení výkonu je více než měsíc dopředu."), "EdVykDatum");
+    EXPECT_EQ(scalar("select count(*) from Vykony"), 2);
+
+    // Dated today, the click saves it with the minutes and points of its code.
+    typeInto(k, "EdVykDatum", QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    clickRow(k, "GrVykony", 0);
+    EXPECT_EQ(v.state(), Dataset::State::Browse);
+    EXPECT_EQ(scalar("select count(*) from Vykony"), 3);
+    EXPECT_EQ(scalar("select count(*) from Vykony where Vykon='21121' and JMinuty=30 and JBody=120 and Poradi='003'"),
+              1);
 }
 
 TEST_F(KartaRulesTest, NewProcedureWithoutAReferralIsRefused)

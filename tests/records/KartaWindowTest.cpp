@@ -353,6 +353,8 @@ TEST_F(KartaWindowTest, PrintingTheReferralMarksItAndAsksForConfirmation)
 TEST_F(KartaWindowTest, OverviewAndCommentPrintoutsFollowTheInsurer)
 {
     exec("insert into ZdrPoj (KodZP, Zkratka, Nazev, KcMaxRc, HodBodu) values ('950', 'SAMO', 'Samoplátci', 0, 1.25)");
+    // A private procedure, so the referral may pass to the private payer.
+    exec("insert into VykUziv (Vykon, Odbornost, Minuty, Body) values ('21121', '999', 30, 120)");
     exec("update Vykony set Koment='Rozsah pohybu v bederní páteři se zlepšil.'");
     TFoKarta& k = card();
     QStringList printed;
@@ -377,6 +379,7 @@ TEST_F(KartaWindowTest, OverviewAndCommentPrintoutsFollowTheInsurer)
     // A private payer's referral asks for the patient's account.
     ASSERT_TRUE(k.data().zadanky().edit());
     k.data().zadanky().setValue(QStringLiteral("KodZP"), QStringLiteral("950"));
+    prompts.answer = true; // the procedures go with the referral to the new payer
     ASSERT_TRUE(k.data().zadanky().post());
     EXPECT_EQ(prehled->text(), QStringLiteral("Vyúčtování"));
     prehled->click();
