@@ -211,11 +211,11 @@ Status hashClearPasswords(StepContext& c, const QString& table, const QString& k
             clear.emplace_back(rows->value(0), stored);
     }
     for (const auto& [id, password] : clear) {
-        const QString hashed = Passwords::hash(password);
-        if (hashed.isEmpty())
-            return Status::failure(QStringLiteral("Heslo nelze zašifrovat."));
+        const auto hashed = Passwords::hash(password);
+        if (!hashed)
+            return hashed.status();
         TRY(c.exec(QStringLiteral("update %1 set Heslo=:h where %2=:id").arg(table, key),
-                   {{QStringLiteral(":h"), hashed}, {QStringLiteral(":id"), id}}));
+                   {{QStringLiteral(":h"), *hashed}, {QStringLiteral(":id"), id}}));
     }
     return {};
 }
