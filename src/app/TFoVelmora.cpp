@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -652,7 +652,8 @@ void TFoVelmora::restoreDatabase()
         },
         [this](const JobOutcome&) {
             if (m_cancelRequested)
-                Prompts::instance().message(this, MessageKind::Information, QStringLiteral("Obnova dat se neprovedla."));
+                Prompts::instance().message(this, MessageKind::Information,
+                                            QStringLiteral("Obnova dat se neprovedla."));
             else
                 chooseRestoreFile();
         });
@@ -716,12 +717,15 @@ void TFoVelmora::restoreProper()
         return restoreFinished(servers.status());
     const Logins logins = *servers;
     const QString file = m_restoreFile;
-    runJob([logins, file](const Backup::Control& control) { return Backup::restore(logins.own, logins.admin, file, control); },
-           [this](const JobOutcome& outcome) {
-               for (const QString& note : outcome.notes)
-                   Prompts::instance().message(this, MessageKind::Information, note);
-               restoreFinished(outcome.status);
-           });
+    runJob(
+        [logins, file](const Backup::Control& control) {
+            return Backup::restore(logins.own, logins.admin, file, control);
+        },
+        [this](const JobOutcome& outcome) {
+            for (const QString& note : outcome.notes)
+                Prompts::instance().message(this, MessageKind::Information, note);
+            restoreFinished(outcome.status);
+        });
 }
 
 void TFoVelmora::restoreFinished(const Status& done)
@@ -745,7 +749,8 @@ void TFoVelmora::restoreFinished(const Status& done)
         postConnectInit();
 }
 
-void TFoVelmora::runJob(std::function<Status(const Backup::Control&)> work, std::function<void(const JobOutcome&)> done)
+void TFoVelmora::runJob(std::function<Status(const Backup::Control&)> work,
+                        std::function<void(const JobOutcome&)> done)
 {
     m_cancelRequested = false;
     m_cancel->setEnabled(true);

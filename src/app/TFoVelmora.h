@@ -149,7 +149,8 @@ private:
         Status status;
         QStringList notes;
     };
-    void runJob(std::function<Status(const Backup::Control&)> work, std::function<void(const JobOutcome&)> done);
+    void runJob(std::function<Status(const Backup::Control&)> work,
+                std::function<void(const JobOutcome&)> done);
     // Asks a running job to stop and waits for it (the window closes).
     void stopJob();
     // The backup and restore items are unavailable while one of them runs.

@@ -299,7 +299,8 @@ TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
     auto* cancel = practice.window->findChild<QPushButton*>(QStringLiteral("BtStorno"));
     // "Storno" during the countdown: nothing has happened, work goes on with the same data.
     practice.action("N53Obnova")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !practice.db.isOpen(); }, 60000)); // the empty template is made first
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !practice.db.isOpen(); }, 60000)); // the empty template is made first
     EXPECT_FALSE(waiting->isHidden());
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Obnova dat se neprovedla."));
