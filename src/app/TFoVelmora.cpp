@@ -759,20 +759,24 @@ void TFoVelmora::runJob(std::function<Status(const Backup::Control&)> work,
     m_progress->show();
     setBackupItemsEnabled(false);
     auto outcome = std::make_shared<JobOutcome>();
-    m_job = QThread::create([this, work = std::move(work), outcome] {
+    QThread* thread = QThread::create([this, work = std::move(work), outcome] {
         Backup::Control control;
         control.cancel = &m_cancelRequested;
         control.messages = [outcome](MessageKind, const QString& text) { outcome->notes << text; };
         outcome->status = work(control);
     });
-    connect(m_job, &QThread::finished, this, [this, done = std::move(done), outcome] {
-        m_job->deleteLater();
+    const int serial = ++m_jobSerial;
+    connect(thread, &QThread::finished, this, [this, serial, thread, done = std::move(done), outcome] {
+        if (serial != m_jobSerial)
+            return; // stopped as the window closed
+        thread->deleteLater();
         m_job = nullptr;
         m_progress->hide();
         m_cancel->hide();
         setBackupItemsEnabled(true);
         done(*outcome);
     });
+    m_job = thread;
     m_job->start();
 }
 
@@ -788,7 +792,7 @@ void TFoVelmora::stopJob()
     if (!m_job)
         return;
     // The window is going away: nothing is shown afterwards, the work only ends where it is safe.
-    m_job->disconnect(this);
+    ++m_jobSerial;
     m_cancelRequested = true;
     m_job->wait();
     delete m_job;

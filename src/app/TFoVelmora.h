@@ -158,6 +158,7 @@ private:
     void cancelClicked();
     QPushButton* m_cancel = nullptr;
     QThread* m_job = nullptr;
+    int m_jobSerial = 0; // a finished job whose number is no longer current was stopped at closing
     std::atomic_bool m_cancelRequested{false};
 };
 

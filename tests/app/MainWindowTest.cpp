@@ -277,6 +277,22 @@ TEST(MainWindow, BackupGoesToADatedFileAndRecordsTheDay)
     EXPECT_EQ(practice.db.scalar(QStringLiteral("select Archiv from Param"))->toDate(), QDate::currentDate());
 }
 
+TEST(MainWindow, ClosingTheWindowDuringABackupLeavesNoPartialFile)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    practice.window->show();
+    practice.window->startUp();
+    QTest::mouseClick(practice.window->findChild<QToolButton*>(QStringLiteral("SBArchiv")), Qt::LeftButton);
+    const qsizetype told = prompts.messages.size();
+    practice.window->close();
+    QTest::qWait(200);
+    EXPECT_EQ(prompts.messages.size(), told); // the closed window tells nothing more
+    for (const QString& file : QDir(practice.programDir->archiveDir()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".bak"))) << file.toStdString();
+}
+
 TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
 {
     VELMORA_REQUIRE_ENGINE();
