@@ -52,7 +52,8 @@ Status othersConnected(const QString& database)
 // The wait for other workstations has run out (a lock held too long, a busy SQLite file).
 Status heldByOthers()
 {
-    return Status::failure(QStringLiteral("Databázi právě používá jiná pracovní stanice. Zkuste to prosím za chvíli znovu."));
+    return Status::failure(
+        QStringLiteral("Databázi právě používá jiná pracovní stanice. Zkuste to prosím za chvíli znovu."));
 }
 
 bool cancelled(const Control& control)
@@ -78,7 +79,8 @@ Status checkName(const QString& database)
 // Ten hexadecimal digits: the part of a scratch name that keeps it apart from every other.
 QString randomTag()
 {
-    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 10, 16,
+                                    QLatin1Char('0'));
 }
 
 // The lock that a scratch file holds while its operation runs, so that a sweep for leftovers passes it
@@ -304,8 +306,8 @@ void removeScratchFiles(const QDir& dir, const QString& pattern, const char* wha
                      .arg(QString::fromUtf8(what), kept.join(QStringLiteral(", "))),
                  MessageKind::Warning);
         else if (copy)
-            tell(messages,
-                 QStringLiteral("Odstraněn zbytek nedokončené %1: %2.").arg(QString::fromUtf8(what), nativePath(path)));
+            tell(messages, QStringLiteral("Odstraněn zbytek nedokončené %1: %2.")
+                               .arg(QString::fromUtf8(what), nativePath(path)));
     }
 }
 
@@ -313,9 +315,10 @@ void removeScratchFiles(const QDir& dir, const QString& pattern, const char* wha
 // program used six letters and digits as the tag).
 void removeSqliteLeftovers(const ConnectionParams& own, const MessageFn& messages)
 {
-    removeScratchFiles(QDir(own.dataDir),
-                       QStringLiteral("%1_obnova_[A-Za-z0-9]{6,16}\\.db").arg(QRegularExpression::escape(own.database)),
-                       "obnovy dat", messages);
+    removeScratchFiles(
+        QDir(own.dataDir),
+        QStringLiteral("%1_obnova_[A-Za-z0-9]{6,16}\\.db").arg(QRegularExpression::escape(own.database)),
+        "obnovy dat", messages);
 }
 
 // A backup is written to "<file>.neuplna_<tag>" beside its target.
@@ -350,7 +353,9 @@ Status restoreSqlite(const ConnectionParams& own, const QString& file, const Con
     removeSqliteLeftovers(own, control.messages);
 
     ScratchFile fresh;
-    if (Status s = fresh.reserve(own.dataDir, own.database + QStringLiteral("_obnova_"), QStringLiteral(".db")); !s)
+    if (Status s =
+            fresh.reserve(own.dataDir, own.database + QStringLiteral("_obnova_"), QStringLiteral(".db"));
+        !s)
         return s;
     if (Status s = copyFile(file, fresh.path(), control); !s)
         return s;
@@ -400,7 +405,8 @@ Status restoreSqlite(const ConnectionParams& own, const QString& file, const Con
     // Journals of the old file would be applied to the new one.
     for (const QString& suffix : kSqliteCompanions)
         if (QFileInfo::exists(target + suffix) && !QFile::remove(target + suffix))
-            return Status::failure(QStringLiteral("Soubor %1 nelze odstranit.").arg(nativePath(target + suffix)));
+            return Status::failure(
+                QStringLiteral("Soubor %1 nelze odstranit.").arg(nativePath(target + suffix)));
     return fresh.moveOver(target);
 }
 
@@ -431,7 +437,8 @@ QString summarise(const QByteArray& output)
 }
 
 // Runs a PostgreSQL client tool. The password travels in the environment, never in the arguments.
-Status runTool(const QString& name, const QStringList& arguments, const QString& password, const Control& control)
+Status runTool(const QString& name, const QStringList& arguments, const QString& password,
+               const Control& control)
 {
     const QString program = findTool(name);
     if (program.isEmpty())
@@ -496,7 +503,9 @@ Status dumpPostgres(const ConnectionParams& params, const QString& target, const
               << QStringLiteral("--lock-wait-timeout=%1s").arg(Database::kCommandTimeoutSeconds)
               << QStringLiteral("--dbname=") + params.database;
     if (Status s = runTool(QStringLiteral("pg_dump"), arguments, params.password, control); !s)
-        return cancelled(control) ? s : Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila.\n%2").arg(params.database, s.message()));
+        return cancelled(control) ? s
+                                  : Status::failure(QStringLiteral("Archivace databáze %1 se nezdařila.\n%2")
+                                                        .arg(params.database, s.message()));
     return {};
 }
 
@@ -596,16 +605,19 @@ SqlParams tagLock(const QString& tag)
 
 Status holdTag(Database& server, const QString& tag)
 {
-    return server.scalar(QStringLiteral("select pg_advisory_lock(cast(:class as integer), hashtext(:tag))"), tagLock(tag))
+    return server
+        .scalar(QStringLiteral("select pg_advisory_lock(cast(:class as integer), hashtext(:tag))"),
+                tagLock(tag))
         .status();
 }
 
 void removeServerLeftovers(Database& server, const QString& database, const MessageFn& messages)
 {
-    const QRegularExpression pattern(
-        QStringLiteral("^%1(obn|old|nul)_([0-9a-f]{1,16})$").arg(QRegularExpression::escape(scratchPrefix(database))));
-    auto names = server.query(QStringLiteral("select datname from pg_database where left(datname, length(:p))=:p"),
-                              {{QStringLiteral(":p"), scratchPrefix(database)}});
+    const QRegularExpression pattern(QStringLiteral("^%1(obn|old|nul)_([0-9a-f]{1,16})$")
+                                         .arg(QRegularExpression::escape(scratchPrefix(database))));
+    auto names =
+        server.query(QStringLiteral("select datname from pg_database where left(datname, length(:p))=:p"),
+                     {{QStringLiteral(":p"), scratchPrefix(database)}});
     QStringList leftovers;
     while (names && names->next())
         leftovers << names->value(0).toString();
@@ -614,18 +626,22 @@ void removeServerLeftovers(Database& server, const QString& database, const Mess
         if (!match.hasMatch())
             continue;
         const QString tag = match.captured(2);
-        auto free = server.scalar(QStringLiteral("select pg_try_advisory_lock(cast(:class as integer), hashtext(:tag))"),
-                                  tagLock(tag));
+        auto free = server.scalar(
+            QStringLiteral("select pg_try_advisory_lock(cast(:class as integer), hashtext(:tag))"),
+            tagLock(tag));
         if (!free || !free->toBool())
             continue; // an operation still running
         // Without force: a pg_restore that outlived its program is still filling it; a later sweep takes it.
-        const Status dropped = execFormatted(server, QStringLiteral("'drop database if exists %I', cast(:database as text)"),
-                                             {{QStringLiteral(":database"), name}});
-        server.scalar(QStringLiteral("select pg_advisory_unlock(cast(:class as integer), hashtext(:tag))"), tagLock(tag));
+        const Status dropped =
+            execFormatted(server, QStringLiteral("'drop database if exists %I', cast(:database as text)"),
+                          {{QStringLiteral(":database"), name}});
+        server.scalar(QStringLiteral("select pg_advisory_unlock(cast(:class as integer), hashtext(:tag))"),
+                      tagLock(tag));
         if (dropped)
             tell(messages, QStringLiteral("Odstraněn zbytek nedokončené obnovy dat: databáze %1.").arg(name));
         else
-            tell(messages, QStringLiteral("Zbytek nedokončené obnovy dat, databázi %1, nelze odstranit.").arg(name),
+            tell(messages,
+                 QStringLiteral("Zbytek nedokončené obnovy dat, databázi %1, nelze odstranit.").arg(name),
                  MessageKind::Warning);
     }
 }
@@ -740,7 +756,8 @@ Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admi
 }
 
 // Writes the backup of the database `params` names into `scratch`, reserved beside `file`, and checks it.
-Status writeChecked(const ConnectionParams& params, const QString& file, ScratchFile& scratch, const Control& control)
+Status writeChecked(const ConnectionParams& params, const QString& file, ScratchFile& scratch,
+                    const Control& control)
 {
     const QFileInfo info(file);
     if (!info.dir().exists())
@@ -815,11 +832,13 @@ Status backup(Database& db, const QString& file, const QDate& today, const Contr
     return {};
 }
 
-Status restore(const ConnectionParams& own, const ConnectionParams& admin, const QString& file, const Control& control)
+Status restore(const ConnectionParams& own, const ConnectionParams& admin, const QString& file,
+               const Control& control)
 {
     if (!QFileInfo(file).isFile())
         return Status::failure(QStringLiteral("Soubor nelze nalézt.\n%1").arg(nativePath(file)));
-    return own.engine == Engine::SQLite ? restoreSqlite(own, file, control) : restorePostgres(own, admin, file, control);
+    return own.engine == Engine::SQLite ? restoreSqlite(own, file, control)
+                                        : restorePostgres(own, admin, file, control);
 }
 
 void removeLeftovers(const ConnectionParams& own, const MessageFn& messages)

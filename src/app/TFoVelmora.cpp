@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -25,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -690,7 +690,8 @@ void TFoVelmora::restoreDatabase()
         },
         [this](const JobOutcome&) {
             if (m_cancelRequested)
-                Prompts::instance().message(this, MessageKind::Information, QStringLiteral("Obnova dat se neprovedla."));
+                Prompts::instance().message(this, MessageKind::Information,
+                                            QStringLiteral("Obnova dat se neprovedla."));
             else
                 chooseRestoreFile();
         });
@@ -754,12 +755,15 @@ void TFoVelmora::restoreProper()
         return restoreFinished(servers.status());
     const Logins logins = *servers;
     const QString file = m_restoreFile;
-    runJob([logins, file](const Backup::Control& control) { return Backup::restore(logins.own, logins.admin, file, control); },
-           [this](const JobOutcome& outcome) {
-               for (const QString& note : outcome.notes)
-                   Prompts::instance().message(this, MessageKind::Information, note);
-               restoreFinished(outcome.status);
-           });
+    runJob(
+        [logins, file](const Backup::Control& control) {
+            return Backup::restore(logins.own, logins.admin, file, control);
+        },
+        [this](const JobOutcome& outcome) {
+            for (const QString& note : outcome.notes)
+                Prompts::instance().message(this, MessageKind::Information, note);
+            restoreFinished(outcome.status);
+        });
 }
 
 void TFoVelmora::restoreFinished(const Status& done)
@@ -783,7 +787,8 @@ void TFoVelmora::restoreFinished(const Status& done)
         postConnectInit();
 }
 
-void TFoVelmora::runJob(std::function<Status(const Backup::Control&)> work, std::function<void(const JobOutcome&)> done)
+void TFoVelmora::runJob(std::function<Status(const Backup::Control&)> work,
+                        std::function<void(const JobOutcome&)> done)
 {
     m_cancelRequested = false;
     m_cancel->setEnabled(true);
@@ -792,20 +797,24 @@ void TFoVelmora::runJob(std::function<Status(const Backup::Control&)> work, std:
     m_progress->show();
     setBackupItemsEnabled(false);
     auto outcome = std::make_shared<JobOutcome>();
-    m_job = QThread::create([this, work = std::move(work), outcome] {
+    QThread* thread = QThread::create([this, work = std::move(work), outcome] {
         Backup::Control control;
         control.cancel = &m_cancelRequested;
         control.messages = [outcome](MessageKind, const QString& text) { outcome->notes << text; };
         outcome->status = work(control);
     });
-    connect(m_job, &QThread::finished, this, [this, done = std::move(done), outcome] {
-        m_job->deleteLater();
+    const int serial = ++m_jobSerial;
+    connect(thread, &QThread::finished, this, [this, serial, thread, done = std::move(done), outcome] {
+        if (serial != m_jobSerial)
+            return; // stopped as the window closed
+        thread->deleteLater();
         m_job = nullptr;
         m_progress->hide();
         m_cancel->hide();
         setBackupItemsEnabled(true);
         done(*outcome);
     });
+    m_job = thread;
     m_job->start();
 }
 
@@ -821,7 +830,7 @@ void TFoVelmora::stopJob()
     if (!m_job)
         return;
     // The window is going away: nothing is shown afterwards, the work only ends where it is safe.
-    m_job->disconnect(this);
+    ++m_jobSerial;
     m_cancelRequested = true;
     m_job->wait();
     delete m_job;

@@ -152,7 +152,8 @@ private:
         Status status;
         QStringList notes;
     };
-    void runJob(std::function<Status(const Backup::Control&)> work, std::function<void(const JobOutcome&)> done);
+    void runJob(std::function<Status(const Backup::Control&)> work,
+                std::function<void(const JobOutcome&)> done);
     // Asks a running job to stop and waits for it (the window closes).
     void stopJob();
     // The backup and restore items are unavailable while one of them runs.
@@ -160,6 +161,7 @@ private:
     void cancelClicked();
     QPushButton* m_cancel = nullptr;
     QThread* m_job = nullptr;
+    int m_jobSerial = 0; // a finished job whose number is no longer current was stopped at closing
     std::atomic_bool m_cancelRequested{false};
 };
 

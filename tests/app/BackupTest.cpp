@@ -257,10 +257,8 @@ TEST_F(BackupTest, FailedRestoreLeavesTheCurrentDataAsTheyWere)
         const char* reason;
         bool cancelled;
     } cases[] = {
-        {"nahodny.bak", "není zálohou", false},
-        {"useknuty.bak", "", false},
-        {"cizi.bak", "není zálohou", false},
-        {"chybi.bak", "Soubor nelze nalézt.", false},
+        {"nahodny.bak", "není zálohou", false},       {"useknuty.bak", "", false},
+        {"cizi.bak", "není zálohou", false},          {"chybi.bak", "Soubor nelze nalézt.", false},
         {"dobra.bak", "Přerušeno uživatelem.", true},
     };
     for (const auto& c : cases) {
@@ -406,8 +404,11 @@ TEST(BackupOwner, AnArchiveRunsWithTheOwnLoginsRightsOnly)
         t.db().close();
         const Status restored = Backup::restore(own, TestDatabase::serverParams(), file);
         EXPECT_FALSE(restored.ok());
-        EXPECT_TRUE(restored.message().contains(QStringLiteral("není zálohou"))) << restored.message().toStdString();
-        EXPECT_TRUE(server.scalar(QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral(":r"), intruder}})
+        EXPECT_TRUE(restored.message().contains(QStringLiteral("není zálohou")))
+            << restored.message().toStdString();
+        EXPECT_TRUE(server
+                        .scalar(QStringLiteral("select 1 from pg_roles where rolname=:r"),
+                                {{QStringLiteral(":r"), intruder}})
                         ->isNull());
         ASSERT_TRUE(t.db().open(t.params()).ok());
         EXPECT_EQ(value(t.db(), QStringLiteral("select count(*) from VerDat")).toInt(), 1);
@@ -483,8 +484,7 @@ TEST_F(BackupTest, ARefusedBackupLeavesTheOldFileByteForByte)
         std::function<Status()> backup;
         QString message;
     } cases[] = {
-        {"not this program's database",
-         [&] { return Backup::backup(foreign.db(), file); },
+        {"not this program's database", [&] { return Backup::backup(foreign.db(), file); },
          QStringLiteral("Databáze %1 není databází programu Velmora (chybí verze dat). Nebyla změněna.")
              .arg(foreign.params().database)},
         {"another workstation holds the facility row beyond the wait",
@@ -513,7 +513,8 @@ TEST_F(BackupTest, ARefusedBackupLeavesTheOldFileByteForByte)
         const Status refused = c.backup();
         EXPECT_EQ(refused.message(), c.message);
         EXPECT_EQ(readFile(file), old);
-        EXPECT_EQ(QDir(archive()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        EXPECT_EQ(QDir(archive()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(file).fileName()});
         EXPECT_TRUE(value(db(), QStringLiteral("select max(Archiv) from Param")).isNull());
     }
 }
@@ -530,7 +531,8 @@ TEST_F(BackupTest, LeftoversOfAnInterruptedRestoreAreRemovedAtStartAndAtTheNextR
     std::unique_ptr<Database> runningSession;
     if (testEngine() == Engine::SQLite) {
         const QDir data(t->params().dataDir);
-        leftovers = {name + QStringLiteral("_obnova_Ab3dE9.db"), name + QStringLiteral("_obnova_0a1b2c3d4e.db")};
+        leftovers = {name + QStringLiteral("_obnova_Ab3dE9.db"),
+                     name + QStringLiteral("_obnova_0a1b2c3d4e.db")};
         for (const QString& file : leftovers)
             writeFile(data.filePath(file), QByteArray(4096, 'p'));
         writeFile(data.filePath(leftovers[1] + QStringLiteral("-wal")), "wal");
@@ -554,7 +556,9 @@ TEST_F(BackupTest, LeftoversOfAnInterruptedRestoreAreRemovedAtStartAndAtTheNextR
             exec(server, QStringLiteral("create database \"%1\"").arg(database));
         runningSession = std::make_unique<Database>();
         ASSERT_TRUE(runningSession->open(TestDatabase::serverParams()).ok());
-        ASSERT_TRUE(runningSession->scalar(QStringLiteral("select pg_advisory_lock(22093, hashtext('ffffffffff'))")).ok());
+        ASSERT_TRUE(
+            runningSession->scalar(QStringLiteral("select pg_advisory_lock(22093, hashtext('ffffffffff'))"))
+                .ok());
         kept += held;
     }
     auto present = [&]() {
@@ -638,7 +642,8 @@ TEST_F(BackupTest, APartialFileOfAKilledBackupIsRemovedByTheNextBackupIntoItsFol
     const QString partial = archived(QStringLiteral("Velmora_250317_0845.bak.neuplna_0a1b2c3d4e"));
     writeFile(partial, QByteArray(4096, 'p'));
     {
-        // The lock of a process that has ended: this program's lock file with the number of a finished process.
+        // The lock of a process that has ended: this program's lock file with the number of a finished
+        // process.
         QLockFile lock(partial + QStringLiteral(".lock"));
         ASSERT_TRUE(lock.tryLock(0));
         QList<QByteArray> lines = readFile(partial + QStringLiteral(".lock")).split('\n');
@@ -653,8 +658,9 @@ TEST_F(BackupTest, APartialFileOfAKilledBackupIsRemovedByTheNextBackupIntoItsFol
     writeFile(archived(QStringLiteral("poznamky.neuplna_pro_lekare")), "data");
 
     QStringList messages;
-    const Status done = Backup::backup(db(), archived(QStringLiteral("zaloha.bak")), QDate(2025, 3, 17),
-                                       {nullptr, [&](MessageKind, const QString& text) { messages << text; }});
+    const Status done =
+        Backup::backup(db(), archived(QStringLiteral("zaloha.bak")), QDate(2025, 3, 17),
+                       {nullptr, [&](MessageKind, const QString& text) { messages << text; }});
     ASSERT_TRUE(done.ok()) << done.message().toStdString();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Odstraněn zbytek nedokončené archivace dat: %1.")
                                         .arg(QDir::toNativeSeparators(partial))});
@@ -680,7 +686,8 @@ TEST(FileSafety, ARefusedDatabaseFileIsNeverWritten)
         const QString path = QDir(dir.path()).filePath(QStringLiteral("cizi.db"));
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, "create table Zakaznici (Jmeno text); insert into Zakaznici values ('A');",
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "create table Zakaznici (Jmeno text); insert into Zakaznici values ('A');",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(raw);
@@ -726,7 +733,9 @@ TEST(FileSafety, PatientDataAreTheOwnersAloneWhateverTheUmask)
     const auto folder = ProgramDir::prepare(QDir(dir.path()).filePath(QStringLiteral("Velmora")));
     ASSERT_TRUE(folder.ok()) << folder.message().toStdString();
     auto mode = [](const QString& path) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
     };
     EXPECT_EQ(mode(folder->dataDir()), 0700);

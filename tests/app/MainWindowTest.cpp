@@ -410,6 +410,22 @@ TEST(MainWindow, BackupGoesToADatedFileAndRecordsTheDay)
     EXPECT_EQ(practice.db.scalar(QStringLiteral("select Archiv from Param"))->toDate(), QDate::currentDate());
 }
 
+TEST(MainWindow, ClosingTheWindowDuringABackupLeavesNoPartialFile)
+{
+    VELMORA_REQUIRE_ENGINE();
+    ScriptedPrompts prompts;
+    Practice practice(true);
+    practice.window->show();
+    practice.window->startUp();
+    QTest::mouseClick(practice.window->findChild<QToolButton*>(QStringLiteral("SBArchiv")), Qt::LeftButton);
+    const qsizetype told = prompts.messages.size();
+    practice.window->close();
+    QTest::qWait(200);
+    EXPECT_EQ(prompts.messages.size(), told); // the closed window tells nothing more
+    for (const QString& file : QDir(practice.programDir->archiveDir()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".bak"))) << file.toStdString();
+}
+
 TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
 {
     VELMORA_REQUIRE_ENGINE();
@@ -432,7 +448,8 @@ TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
     auto* cancel = practice.window->findChild<QPushButton*>(QStringLiteral("BtStorno"));
     // "Storno" during the countdown: nothing has happened, work goes on with the same data.
     practice.action("N53Obnova")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !practice.db.isOpen(); }, 60000)); // the empty template is made first
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !practice.db.isOpen(); }, 60000)); // the empty template is made first
     EXPECT_FALSE(waiting->isHidden());
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Obnova dat se neprovedla."));
