@@ -493,14 +493,18 @@ void TFoVelmora::startUp()
 void TFoVelmora::checkForNewProcedureList()
 {
     ProcedureListUpdate::Options options;
-    options.server = ProcedureListUpdate::serverFromSettings(m_settings);
+    options.servers = ProcedureListUpdate::serversFromSettings(m_settings);
     options.folder = m_programDir.scriptDir();
-    ProcedureListUpdate update(m_db, options, Prompts::instance().messageFn(this),
-                               [this](const QString& caption, const QString& text) {
-                                   return Prompts::instance().question(this, caption, text, true);
-                               });
-    if (update.checkAfterLogin())
-        showWindow(QStringLiteral("TFoVykD"));
+    auto* update = new ProcedureListUpdate(m_db, options, Prompts::instance().messageFn(this),
+                                           [this](const QString& caption, const QString& text) {
+                                               return Prompts::instance().question(this, caption, text, true);
+                                           },
+                                           this);
+    update->checkAfterLogin([this, update](bool wanted) {
+        update->deleteLater();
+        if (wanted)
+            showWindow(QStringLiteral("TFoVykD"));
+    });
 }
 
 bool TFoVelmora::event(QEvent* event)
