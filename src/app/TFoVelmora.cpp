@@ -414,8 +414,15 @@ bool TFoVelmora::connectProgramDb()
     if (m_db.isOpen())
         return true;
     const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, m_databaseName);
-    if (own && m_db.open(*own))
+    const Status opened = own ? m_db.open(*own) : own.status();
+    if (opened)
         return true;
+    if (own && m_db.lastErrorWasBusy()) {
+        // The database is there, only held by another workstation: no hint to install a new one.
+        ++m_connectFailures;
+        Prompts::instance().message(this, MessageKind::Error, opened.message());
+        return false;
+    }
     if (own && own->engine == Engine::PostgreSQL) {
         // Is the server itself there? Its absence is told first.
         ConnectionParams server = *own;
