@@ -430,8 +430,15 @@ bool TFoVelmora::connectProgramDb()
     if (m_db.isOpen())
         return true;
     const auto own = ConnectionSettings::build(m_settings, m_programDir, LoginKind::Own, m_databaseName);
-    if (own && m_db.open(*own))
+    const Status opened = own ? m_db.open(*own) : own.status();
+    if (opened)
         return true;
+    if (own && m_db.lastErrorWasBusy()) {
+        // The database is there, only held by another workstation: no hint to install a new one.
+        ++m_connectFailures;
+        Prompts::instance().message(this, MessageKind::Error, opened.message());
+        return false;
+    }
     if (own && own->engine == Engine::PostgreSQL) {
         // Is the server itself there? Its absence is told first.
         ConnectionParams server = *own;
@@ -531,14 +538,18 @@ void TFoVelmora::guideFirstStart()
 void TFoVelmora::checkForNewProcedureList()
 {
     ProcedureListUpdate::Options options;
-    options.server = ProcedureListUpdate::serverFromSettings(m_settings);
+    options.servers = ProcedureListUpdate::serversFromSettings(m_settings);
     options.folder = m_programDir.scriptDir();
-    ProcedureListUpdate update(m_db, options, Prompts::instance().messageFn(this),
-                               [this](const QString& caption, const QString& text) {
-                                   return Prompts::instance().question(this, caption, text, true);
-                               });
-    if (update.checkAfterLogin())
-        showWindow(QStringLiteral("TFoVykD"));
+    auto* update = new ProcedureListUpdate(m_db, options, Prompts::instance().messageFn(this),
+                                           [this](const QString& caption, const QString& text) {
+                                               return Prompts::instance().question(this, caption, text, true);
+                                           },
+                                           this);
+    update->checkAfterLogin([this, update](bool wanted) {
+        update->deleteLater();
+        if (wanted)
+            showWindow(QStringLiteral("TFoVykD"));
+    });
 }
 
 bool TFoVelmora::event(QEvent* event)

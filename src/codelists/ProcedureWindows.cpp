@@ -270,14 +270,20 @@ void TFoVykD::download()
 {
     Settings settings(m_main.programDir().settingsFile());
     ProcedureListUpdate::Options options;
-    options.server = ProcedureListUpdate::serverFromSettings(settings);
+    options.servers = ProcedureListUpdate::serversFromSettings(settings);
     options.folder = m_main.programDir().scriptDir();
-    ProcedureListUpdate update(m_dataset->database(), options, Prompts::instance().messageFn(this),
-                               [this](const QString& caption, const QString& text) {
-                                   return Prompts::instance().question(this, caption, text, true);
-                               });
-    update.download([this](bool busy) { setEnabled(!busy); });
-    showView(m_view);
+    // Owned by the window: closing it abandons a running download.
+    auto* update = new ProcedureListUpdate(m_dataset->database(), options, Prompts::instance().messageFn(this),
+                                           [this](const QString& caption, const QString& text) {
+                                               return Prompts::instance().question(this, caption, text, true);
+                                           },
+                                           this);
+    update->download(
+        [this, update](const ProcedureListUpdate::DownloadResult&) {
+            update->deleteLater();
+            showView(m_view);
+        },
+        [this](bool busy) { setEnabled(!busy); });
 }
 
 void TFoVykD::openNestedPicker()

@@ -1241,9 +1241,8 @@ QString Dataset::defaultPostMessage(SqlErrorKind kind)
     case SqlErrorKind::ValueTooLong:
         return QStringLiteral("Některý údaj je delší, než databáze dovoluje.");
     case SqlErrorKind::Busy:
-        return QStringLiteral("Záznam právě upravuje jiný uživatel. Zkuste to znovu.");
     case SqlErrorKind::Timeout:
-        return QStringLiteral("Databáze neodpověděla včas. Zkuste to znovu.");
+        return Database::busyMessage();
     case SqlErrorKind::Other:
         break;
     }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 
 #include <array>
 #include <limits>
@@ -437,23 +438,27 @@ Result<int> loadProcedureListFile(Database& db, const QString& file)
 
 // ---- the download -------------------------------------------------------------------------------
 
-ProcedureListUpdate::ProcedureListUpdate(Database& db, Options options, MessageFn tell, AskFn ask)
-    : m_db(db), m_options(std::move(options)), m_tell(std::move(tell)), m_ask(std::move(ask))
+ProcedureListUpdate::ProcedureListUpdate(Database& db, Options options, MessageFn tell, AskFn ask, QObject* parent)
+    : QObject(parent), m_db(db), m_options(std::move(options)), m_tell(std::move(tell)), m_ask(std::move(ask)),
+      m_network(new QNetworkAccessManager(this))
 {
 }
 
-QUrl ProcedureListUpdate::serverFromSettings(const Settings& settings)
+QList<QUrl> ProcedureListUpdate::serversFromSettings(const Settings& settings)
 {
-    QString value = settings.value(QStringLiteral("Connect"), QStringLiteral("DownloadServer")).trimmed();
+    const QString value = settings.value(QStringLiteral("Connect"), QStringLiteral("DownloadServer")).trimmed();
     if (value.isEmpty())
         return {};
-    if (!value.contains(QLatin1String("://")))
-        value.prepend(QLatin1String("http://"));
-    const QUrl url(value, QUrl::StrictMode);
+    const bool bare = !value.contains(QLatin1String("://"));
+    const QUrl url(bare ? QStringLiteral("https://") + value : value, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};
-    return url;
+    if (!bare)
+        return {url};
+    QUrl plain = url;
+    plain.setScheme(QStringLiteral("http"));
+    return {url, plain};
 }
 
 QDate ProcedureListUpdate::announcedDate(const QString& announcement)
@@ -466,92 +471,115 @@ QString ProcedureListUpdate::scriptDateText(const QString& script)
     return script.mid(2, 10);
 }
 
-QUrl ProcedureListUpdate::fileUrl(const QString& path) const
-{
-    QUrl url = m_options.server;
-    QString base = url.path();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    url.setPath(base + path);
-    url.setQuery(QString());
-    url.setFragment(QString());
-    return url;
-}
-
 void ProcedureListUpdate::storeInBuffer(const QString& text)
 {
     // The selection row keeps the last downloaded file; a missing row only loses that copy.
     m_db.exec(QStringLiteral("update Vyber set AText=:text"), {{QStringLiteral(":text"), text}});
 }
 
-bool ProcedureListUpdate::fetch(const QString& path, const QString& fileName, QString& text)
+void ProcedureListUpdate::findServer(qsizetype index, std::function<void(const QUrl&)> done)
+{
+    if (index >= m_options.servers.size())
+        return done(QUrl());
+    const QUrl candidate = m_options.servers[index];
+    InternetConnected(*m_network, candidate, m_options.connectTimeoutMs, [this, index, candidate, done](bool answered) {
+        if (answered)
+            return done(candidate);
+        findServer(index + 1, done);
+    });
+}
+
+void ProcedureListUpdate::fetch(const QString& path, const QString& fileName, TextFn done)
 {
     QDir().mkpath(m_options.folder);
     const QString target = QDir(m_options.folder).filePath(fileName);
-    if (!DownloadFile(fileUrl(path), target, m_options.downloadTimeoutMs))
-        return false;
-    text = readText(target);
-    storeInBuffer(text);
-    return true;
+    QUrl url = m_server;
+    QString base = url.path();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    url.setPath(base + path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    DownloadFile(*m_network, url, target, m_options.downloadTimeoutMs, m_options.maxBytes,
+                 [this, target, done](const Status& downloaded) {
+                     if (!downloaded)
+                         return done(downloaded);
+                     const QString text = readText(target);
+                     storeInBuffer(text);
+                     done(text);
+                 });
 }
 
-bool ProcedureListUpdate::checkAfterLogin()
+void ProcedureListUpdate::checkAfterLogin(std::function<void(bool)> done)
 {
-    if (m_options.server.isEmpty() || !InternetConnected(m_options.server, m_options.connectTimeoutMs))
-        return false;
-    QString text;
-    if (!fetch(announcementPath(), QStringLiteral("VYK_ZP.TXT"), text))
-        return false;
-    const QDate announced = announcedDate(text);
-    if (!announced.isValid())
-        return false;
-    // All rows of one list carry its date; the newest one stands for the list.
-    const auto held = m_db.scalar(QStringLiteral("select max(PlatOd) from VykDist"));
-    const QDate current = held ? dateOf(*held) : QDate();
-    if (!current.isValid() || announced <= current)
-        return false;
-    return m_ask && m_ask(QStringLiteral("Velmora - Kontrola z internetu"),
-                          QStringLiteral("Je k dispozici nový číselník výkonů ZP.\nPlatnost od %1 !\n"
-                                         "Chcete jej stáhnout z internetu ?")
-                              .arg(announced.toString(QStringLiteral("dd.MM.yyyy"))));
+    findServer(0, [this, done](const QUrl& server) {
+        if (server.isEmpty())
+            return done(false);
+        m_server = server;
+        fetch(announcementPath(), QStringLiteral("VYK_ZP.TXT"), [this, done](const Result<QString>& text) {
+            const QDate announced = text ? announcedDate(*text) : QDate();
+            if (!announced.isValid())
+                return done(false);
+            // All rows of one list carry its date; the newest one stands for the list.
+            const auto held = m_db.scalar(QStringLiteral("select max(PlatOd) from VykDist"));
+            const QDate current = held ? dateOf(*held) : QDate();
+            if (!current.isValid() || announced <= current)
+                return done(false);
+            done(m_ask && m_ask(QStringLiteral("Velmora - Kontrola z internetu"),
+                                QStringLiteral("Je k dispozici nový číselník výkonů ZP.\nPlatnost od %1 !\n"
+                                               "Chcete jej stáhnout z internetu ?")
+                                    .arg(announced.toString(QStringLiteral("dd.MM.yyyy")))));
+        });
+    });
 }
 
-ProcedureListUpdate::DownloadResult ProcedureListUpdate::download(const std::function<void(bool)>& busy)
+void ProcedureListUpdate::download(std::function<void(const DownloadResult&)> done, std::function<void(bool)> busy)
 {
-    DownloadResult result;
-    if (m_options.server.isEmpty()) {
+    const auto setBusy = [busy](bool on) {
+        if (busy)
+            busy(on);
+    };
+    if (m_options.servers.isEmpty()) {
         tell(m_tell, QStringLiteral("Server se seznamem výkonů ZP není nastaven (Velmora.INI, [Connect] DownloadServer)."),
              MessageKind::Warning);
-        result.outcome = Outcome::NoServer;
-        return result;
+        return done(DownloadResult{Outcome::NoServer, 0});
     }
-    if (!InternetConnected(m_options.server, m_options.connectTimeoutMs)) {
-        tell(m_tell, QStringLiteral("Nemáte připojení k internetu."));
-        result.outcome = Outcome::NotConnected;
-        return result;
-    }
-    QString text;
-    if (!fetch(scriptPath(), QStringLiteral("VYK_ZP.SQL"), text)) {
-        tell(m_tell, QStringLiteral("Chyba při stahování souboru výkonů ZP"), MessageKind::Error);
-        result.outcome = Outcome::DownloadFailed;
-        return result;
-    }
+    setBusy(true);
+    findServer(0, [this, done, busy, setBusy](const QUrl& server) {
+        if (server.isEmpty()) {
+            setBusy(false);
+            tell(m_tell, QStringLiteral("Nemáte připojení k internetu."));
+            return done(DownloadResult{Outcome::NotConnected, 0});
+        }
+        m_server = server;
+        fetch(scriptPath(), QStringLiteral("VYK_ZP.SQL"), [this, done, busy, setBusy](const Result<QString>& text) {
+            setBusy(false);
+            if (!text) {
+                tell(m_tell, QStringLiteral("Chyba při stahování souboru výkonů ZP\n%1").arg(text.message()),
+                     MessageKind::Error);
+                return done(DownloadResult{Outcome::DownloadFailed, 0});
+            }
+            loadScript(*text, done, busy);
+        });
+    });
+}
+
+void ProcedureListUpdate::loadScript(const QString& text, const std::function<void(const DownloadResult&)>& done,
+                                     const std::function<void(bool)>& busy)
+{
     // The file is checked before anyone is asked: a refused file never touches the list.
     const auto script = parseProcedureScript(text);
     if (!script) {
         tell(m_tell,
-             QStringLiteral("Stažený soubor výkonů ZP nelze použít, stávající číselník zůstává beze změny.\n%1")
+             QStringLiteral("Stažený soubor výkonů ZP není platný číselník, stávající číselník zůstává beze změny.\n%1")
                  .arg(script.message()),
              MessageKind::Error);
-        result.outcome = Outcome::Refused;
-        return result;
+        return done(DownloadResult{Outcome::Refused, 0});
     }
     if (!m_ask || !m_ask(QStringLiteral("Velmora - Číselník z internetu"),
                          QStringLiteral("Číselník výkonů ZP platný od %1\nChcete stávající číselník přepsat ?")
-                             .arg(scriptDateText(text)))) {
-        result.outcome = Outcome::Declined;
-        return result;
-    }
+                             .arg(scriptDateText(text))))
+        return done(DownloadResult{Outcome::Declined, 0});
 
     if (busy)
         busy(true);
@@ -563,16 +591,13 @@ ProcedureListUpdate::DownloadResult ProcedureListUpdate::download(const std::fun
              QStringLiteral("Číselník výkonů ZP se nepodařilo uložit, stávající číselník zůstává beze změny.\n%1")
                  .arg(loaded.message()),
              MessageKind::Error);
-        result.outcome = Outcome::LoadFailed;
-        return result;
+        return done(DownloadResult{Outcome::LoadFailed, 0});
     }
-    result.outcome = Outcome::Loaded;
-    result.rows = *loaded;
     tell(m_tell, QStringLiteral("Stažení číselníku výkonů ZP proběhlo úspěšně.\n\n"
                                 "Aktualizaci bodů Užívaných výkonů proveďte až po zapsání\n"
                                 "posledního provedeného výkonu v předešlém období.\n"
                                 "(tlačítka Kontrola bodů->Aktualizace bodů->Zobrazit vše)"));
-    return result;
+    done(DownloadResult{Outcome::Loaded, *loaded});
 }
 
 } // namespace velmora

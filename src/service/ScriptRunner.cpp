@@ -62,7 +62,7 @@ ScriptRunner::Outcome ScriptRunner::run(const QString& fileName)
     const QStringList lines = decode(file.readAll()).split(QLatin1Char('\n'));
     QString statement;
     for (QString line : lines) {
-        if (m_stop && m_stop()) {
+        if (statement.isEmpty() && !line.trimmed().isEmpty() && m_stop && m_stop()) {
             outcome.stopped = true;
             break;
         }

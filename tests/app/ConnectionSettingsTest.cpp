@@ -111,6 +111,24 @@ TEST(ConnectionSettings, OnlyAKnownEngineIsTaken)
     }
 }
 
+TEST(ConnectionSettings, TheShippedOwnPasswordIsMarked)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"[Connect]\nOwnPsw=kwzt\n", true},
+        {"[Connect]\nOwnPsw=\n", true},
+        {"[Connect]\nOwnPsw=Ordinace-2026\n", false},
+        {"[Connect]\nUser=ordinace\n", true},
+        {"[Connect]\nUser=ordinace\nPsw=Ordinace-2026\n", false},
+    };
+    for (const auto& [ini, shipped] : cases) {
+        Folder f(QString::fromUtf8(ini));
+        const auto own = ConnectionSettings::build(*f.settings, *f.programDir, LoginKind::Own, QStringLiteral("Velmora"));
+        ASSERT_TRUE(own.ok()) << ini;
+        EXPECT_EQ(own->passwordIsShippedDefault, shipped) << ini;
+    }
+}
+
 TEST(Settings, AFileThatCannotBeReadIsNeverTakenForTheDefaults)
 {
     QTemporaryDir dir;

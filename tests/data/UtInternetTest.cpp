@@ -1,6 +1,9 @@
 #include "data/UtInternet.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -9,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace velmora;
 
@@ -20,12 +25,13 @@ namespace {
 class CannedHttpServer
 {
 public:
-    CannedHttpServer(int status, QByteArray body, bool answers = true) : m_answers(answers)
+    // `announceLength` false: no Content-Length, the end of the connection ends the body.
+    CannedHttpServer(int status, QByteArray body, bool answers = true, bool announceLength = true) : m_answers(answers)
     {
         const QByteArray reason = status == 200 ? "OK" : "Not Found";
-        m_head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
-                 "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        m_head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: application/octet-stream\r\n" +
+                 (announceLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray()) +
+                 "Connection: close\r\n\r\n";
         m_body = std::move(body);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] { acceptPending(); });
         m_listening = m_server.listen(QHostAddress::LocalHost, 0);
@@ -77,6 +83,41 @@ quint16 closedPort()
     return port;
 }
 
+// Runs the event loop until the asynchronous call answers; checks that it never answers from inside the call.
+template <typename T>
+T await(const std::function<void(std::function<void(T)>)>& start)
+{
+    std::optional<T> answer;
+    bool inside = true;
+    QEventLoop loop;
+    start([&](T value) {
+        EXPECT_FALSE(inside) << "answered from inside the call";
+        answer = std::move(value);
+        loop.quit();
+    });
+    inside = false;
+    if (!answer) {
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_TRUE(answer.has_value()) << "no answer";
+    return answer.value_or(T{});
+}
+
+Status download(const QUrl& url, const QString& target, int timeoutMs = 30000, qint64 maxBytes = kMaxDownloadBytes)
+{
+    QNetworkAccessManager manager;
+    return await<Status>([&](std::function<void(Status)> done) {
+        DownloadFile(manager, url, target, timeoutMs, maxBytes, std::move(done));
+    });
+}
+
+bool connected(const QUrl& server, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    return await<bool>([&](std::function<void(bool)> done) { InternetConnected(manager, server, timeoutMs, std::move(done)); });
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -93,7 +134,7 @@ TEST(DownloadFile, WritesTheBodyAndAsksWithARandomNumber)
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("VYK_ZP.TXT"));
 
-    EXPECT_TRUE(DownloadFile(server.url(QStringLiteral("/velmora/soubory/VYK_ZP.TXT")), target));
+    EXPECT_TRUE(download(server.url(QStringLiteral("/velmora/soubory/VYK_ZP.TXT")), target));
     EXPECT_EQ(readFile(target), body);
 
     ASSERT_EQ(server.requestLines().size(), 1);
@@ -115,7 +156,7 @@ TEST(DownloadFile, ReplacesAnOlderFile)
     old.write("old contents, longer than the new ones");
     old.close();
 
-    EXPECT_TRUE(DownloadFile(server.url(QStringLiteral("/f")), target));
+    EXPECT_TRUE(download(server.url(QStringLiteral("/f")), target));
     EXPECT_EQ(readFile(target), QByteArray("new"));
 }
 
@@ -126,7 +167,7 @@ TEST(DownloadFile, HttpErrorFailsAndLeavesNoFile)
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("VYK_ZP.TXT"));
 
-    EXPECT_FALSE(DownloadFile(server.url(QStringLiteral("/missing")), target));
+    EXPECT_FALSE(download(server.url(QStringLiteral("/missing")), target));
     EXPECT_EQ(server.requestLines().size(), 1);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -142,7 +183,7 @@ TEST(DownloadFile, FailureKeepsTheOlderFile)
     old.write("previous list");
     old.close();
 
-    EXPECT_FALSE(DownloadFile(server.url(QStringLiteral("/f")), target));
+    EXPECT_FALSE(download(server.url(QStringLiteral("/f")), target));
     EXPECT_EQ(readFile(target), QByteArray("previous list"));
 }
 
@@ -153,13 +194,13 @@ TEST(DownloadFile, FailsWithoutAServerOrAUsableTarget)
     const quint16 port = closedPort();
     ASSERT_NE(port, 0);
 
-    EXPECT_FALSE(DownloadFile(QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(port)), target));
-    EXPECT_FALSE(DownloadFile(QUrl(), target));
+    EXPECT_FALSE(download(QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(port)), target));
+    EXPECT_FALSE(download(QUrl(), target));
 
     CannedHttpServer server(200, "data");
     ASSERT_TRUE(server.listening());
     EXPECT_FALSE(
-        DownloadFile(server.url(QStringLiteral("/f")), dir.filePath(QStringLiteral("no/such/dir/f.txt"))));
+        download(server.url(QStringLiteral("/f")), dir.filePath(QStringLiteral("no/such/dir/f.txt"))));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
@@ -170,8 +211,47 @@ TEST(DownloadFile, GivesUpAfterTheTimeOut)
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("f.txt"));
 
-    EXPECT_FALSE(DownloadFile(silent.url(QStringLiteral("/f")), target, 300));
+    EXPECT_FALSE(download(silent.url(QStringLiteral("/f")), target, 300));
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(DownloadFile, RefusesABodyOverTheLimitAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("VYK_ZP.SQL"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous list");
+    old.close();
+    const QByteArray big(3 * 1024 * 1024, 'x');
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "length not announced");
+        CannedHttpServer server(200, big, true, announced);
+        ASSERT_TRUE(server.listening());
+        const Status refused = download(server.url(QStringLiteral("/f")), target, 30000, 1024 * 1024);
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(refused.message(), QStringLiteral("Soubor je větší než 1 MB, nebyl uložen."));
+        EXPECT_EQ(readFile(target), QByteArray("previous list"));
+        // Exactly at the limit is still a list.
+        CannedHttpServer fits(200, big.left(1024 * 1024), true, announced);
+        EXPECT_TRUE(download(fits.url(QStringLiteral("/f")), dir.filePath(QStringLiteral("fits")), 30000, 1024 * 1024).ok());
+    }
+}
+
+TEST(DownloadFile, FailuresAreToldInCzech)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("f.txt"));
+    CannedHttpServer missing(404, "gone");
+    CannedHttpServer silent(200, "never sent", /*answers=*/false);
+    const quint16 port = closedPort();
+    const std::pair<QUrl, QString> cases[] = {
+        {missing.url(QStringLiteral("/f")), QStringLiteral("Server 127.0.0.1 soubor nevydal (HTTP 404).")},
+        {silent.url(QStringLiteral("/f")), QStringLiteral("Server 127.0.0.1 neodpověděl včas.")},
+        {QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(port)), QStringLiteral("Se serverem 127.0.0.1 nelze navázat spojení.")},
+    };
+    for (const auto& [url, message] : cases)
+        EXPECT_EQ(download(url, target, 500).message(), message) << url.toString().toStdString();
 }
 
 TEST(InternetConnected, TrueWhenTheServerAnswersAtAll)
@@ -180,7 +260,7 @@ TEST(InternetConnected, TrueWhenTheServerAnswersAtAll)
         SCOPED_TRACE(status);
         CannedHttpServer server(status, "body");
         ASSERT_TRUE(server.listening());
-        EXPECT_TRUE(InternetConnected(server.url(QStringLiteral("/")), 2000));
+        EXPECT_TRUE(connected(server.url(QStringLiteral("/")), 2000));
         ASSERT_EQ(server.requestLines().size(), 1);
         EXPECT_TRUE(server.requestLines().front().startsWith("HEAD / "));
     }
@@ -190,14 +270,14 @@ TEST(InternetConnected, FalseWhenNothingAnswers)
 {
     const quint16 port = closedPort();
     ASSERT_NE(port, 0);
-    EXPECT_FALSE(InternetConnected(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), 2000));
+    EXPECT_FALSE(connected(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), 2000));
 
     CannedHttpServer silent(200, "", /*answers=*/false);
     ASSERT_TRUE(silent.listening());
-    EXPECT_FALSE(InternetConnected(silent.url(QStringLiteral("/")), 300));
+    EXPECT_FALSE(connected(silent.url(QStringLiteral("/")), 300));
 
-    EXPECT_FALSE(InternetConnected(QUrl(), 2000));
-    EXPECT_FALSE(InternetConnected(QUrl(QStringLiteral("not a server")), 2000));
+    EXPECT_FALSE(connected(QUrl(), 2000));
+    EXPECT_FALSE(connected(QUrl(QStringLiteral("not a server")), 2000));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "data/Database.h"
 #include "data/Installation.h"
+#include "data/IntegrityCheck.h"
 #include "data/Schema.h"
 #include "service/AdminCommands.h"
 #include "support/TestDatabase.h"
@@ -318,4 +319,25 @@ TEST_F(AdminFixture, TheOwnLoginsPasswordReachesTheServerOnlyHashed)
         << roleStatement.toStdString();
     Database asOwn;
     EXPECT_TRUE(asOwn.open(*own).ok()) << "the own login works with its password";
+}
+
+TEST(IntegrityCheckOnTheServer, UsesAmcheckWhereTheAdministratorInstalledIt)
+{
+    VELMORA_REQUIRE_ENGINE();
+    if (testEngine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "a server extension";
+    TestDatabase t;
+    auto plain = IntegrityCheck::run(t.db());
+    ASSERT_TRUE(plain.ok()) << plain.message().toStdString();
+    EXPECT_TRUE(plain->faults.isEmpty()) << plain->faults.join(u'\n').toStdString();
+    EXPECT_FALSE(plain->method.contains(QStringLiteral("amcheck")));
+
+    auto installed = t.db().exec(QStringLiteral("create extension if not exists amcheck"));
+    if (!installed)
+        GTEST_SKIP() << "amcheck is not available on this server";
+    ASSERT_TRUE(t.db().exec(QStringLiteral("insert into Pacienti (Prijmeni, Jmeno) values ('Čermák', 'Jan')")).ok());
+    auto checked = IntegrityCheck::run(t.db());
+    ASSERT_TRUE(checked.ok()) << checked.message().toStdString();
+    EXPECT_TRUE(checked->method.contains(QStringLiteral("amcheck")));
+    EXPECT_TRUE(checked->faults.isEmpty()) << checked->faults.join(u'\n').toStdString();
 }

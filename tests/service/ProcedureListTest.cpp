@@ -5,7 +5,9 @@
 #include "support/TestDatabase.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace velmora;
 using velmora::test::TestDatabase;
@@ -130,19 +134,50 @@ protected:
 
     QString buffer() { return db().scalar(QStringLiteral("select AText from Vyber")).valueOr({}).toString(); }
 
-    ProcedureListUpdate update(const QUrl& url)
+    std::unique_ptr<ProcedureListUpdate> update(const QList<QUrl>& servers)
     {
         ProcedureListUpdate::Options options;
-        options.server = url;
+        options.servers = servers;
         options.folder = QDir(database->programDir()).filePath(QStringLiteral("FileSQL"));
         options.connectTimeoutMs = 2000;
         options.downloadTimeoutMs = 5000;
-        return ProcedureListUpdate(
+        return std::make_unique<ProcedureListUpdate>(
             db(), options, [this](MessageKind, const QString& text) { messages << text; },
             [this](const QString& caption, const QString& text) {
                 questions << caption + u'|' + text;
                 return answer;
             });
+    }
+
+    // Both run on the event loop; the test waits for the answer as a window would.
+    template <typename T, typename Start>
+    static T await(Start start)
+    {
+        std::optional<T> answer;
+        QEventLoop loop;
+        start([&](const T& value) {
+            answer = value;
+            loop.quit();
+        });
+        if (!answer) {
+            QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_TRUE(answer.has_value()) << "no answer";
+        return answer.value_or(T{});
+    }
+
+    bool checkAfterLogin(const QList<QUrl>& servers)
+    {
+        const auto running = update(servers);
+        return await<bool>([&](auto done) { running->checkAfterLogin(done); });
+    }
+
+    ProcedureListUpdate::DownloadResult download(const QList<QUrl>& servers,
+                                                 std::function<void(bool)> busy = {})
+    {
+        const auto running = update(servers);
+        return await<ProcedureListUpdate::DownloadResult>([&](auto done) { running->download(done, busy); });
     }
 
     FileServer server;
@@ -177,7 +212,7 @@ TEST_F(ProcedureListFixture, CheckAfterLoginAsksOnlyForALaterList)
         questions.clear();
         answer = true;
 
-        EXPECT_EQ(update(server.base()).checkAfterLogin(), c.asks);
+        EXPECT_EQ(checkAfterLogin({server.base()}), c.asks);
         ASSERT_EQ(questions.size(), c.asks ? 1 : 0);
         if (c.asks) {
             EXPECT_EQ(questions.front(), QStringLiteral("Velmora - Kontrola z internetu|Je k dispozici nový číselník "
@@ -194,14 +229,14 @@ TEST_F(ProcedureListFixture, CheckAfterLoginAsksOnlyForALaterList)
     seed(QDate(2026, 1, 1));
     server.put(kAnnouncement, announcement("02.01.2026"));
     answer = false;
-    EXPECT_FALSE(update(server.base()).checkAfterLogin());
+    EXPECT_FALSE(checkAfterLogin({server.base()}));
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("21113:50"), QStringLiteral("99999:50")}));
 }
 
 TEST_F(ProcedureListFixture, CheckAfterLoginIsSilentWithoutServerOrFile)
 {
-    EXPECT_FALSE(update(QUrl()).checkAfterLogin());
-    EXPECT_FALSE(update(server.base()).checkAfterLogin()); // the announcement is missing (404)
+    EXPECT_FALSE(checkAfterLogin({}));
+    EXPECT_FALSE(checkAfterLogin({server.base()})); // the announcement is missing (404)
     EXPECT_TRUE(server.requested().contains(QStringLiteral("GET ") + kAnnouncement));
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(questions.isEmpty());
@@ -211,11 +246,12 @@ TEST_F(ProcedureListFixture, DownloadReplacesTheListAfterTheQuestion)
 {
     server.put(kScript, newList());
     std::vector<bool> busy;
-    const auto result = update(server.base()).download([&](bool b) { busy.push_back(b); });
+    const auto result = download({server.base()}, [&](bool b) { busy.push_back(b); });
 
     EXPECT_EQ(result.outcome, ProcedureListUpdate::Outcome::Loaded);
     EXPECT_EQ(result.rows, 3);
-    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    // Waiting for the server, free for the question, waiting for the load, free again.
+    EXPECT_EQ(busy, (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(questions, QStringList{QStringLiteral("Velmora - Číselník z internetu|Číselník výkonů ZP platný od "
                                                     "01.04.2026\nChcete stávající číselník přepsat ?")});
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("00101:127"), QStringLiteral("21022:180"),
@@ -229,7 +265,7 @@ TEST_F(ProcedureListFixture, DownloadReplacesTheListAfterTheQuestion)
     // The newest list is now held: the same announcement asks nothing.
     server.put(kAnnouncement, announcement("01.04.2026"));
     questions.clear();
-    EXPECT_FALSE(update(server.base()).checkAfterLogin());
+    EXPECT_FALSE(checkAfterLogin({server.base()}));
     EXPECT_TRUE(questions.isEmpty());
 }
 
@@ -237,7 +273,7 @@ TEST_F(ProcedureListFixture, DownloadAnsweredNoKeepsTheListAndTheText)
 {
     server.put(kScript, newList());
     answer = false;
-    EXPECT_EQ(update(server.base()).download().outcome, ProcedureListUpdate::Outcome::Declined);
+    EXPECT_EQ(download({server.base()}).outcome, ProcedureListUpdate::Outcome::Declined);
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("21113:50"), QStringLiteral("99999:50")}));
     EXPECT_TRUE(buffer().startsWith(QStringLiteral("--01.04.2026")));
     EXPECT_TRUE(messages.isEmpty());
@@ -248,11 +284,12 @@ TEST_F(ProcedureListFixture, MaliciousScriptIsRefusedBeforeAnythingIsWritten)
     server.put(kScript, "--01.04.2026\r\n"
                         "insert into VykDist values ('21113',15,96,'902','2026-04-01','Mobilizace');\r\n"
                         "drop table Pracov;\r\n");
-    const auto result = update(server.base()).download();
+    const auto result = download({server.base()});
 
     EXPECT_EQ(result.outcome, ProcedureListUpdate::Outcome::Refused);
     EXPECT_TRUE(questions.isEmpty());
     ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("není platný číselník")));
     EXPECT_TRUE(messages.front().contains(QStringLiteral("Řádek 3:")));
     EXPECT_TRUE(messages.front().contains(QStringLiteral("drop table Pracov")));
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("21113:50"), QStringLiteral("99999:50")}));
@@ -277,10 +314,10 @@ TEST_F(ProcedureListFixture, RowRejectedByTheDatabaseRollsBackTheWholeLoad)
     }
     server.put(kScript, newList());
     std::vector<bool> busy;
-    const auto result = update(server.base()).download([&](bool b) { busy.push_back(b); });
+    const auto result = download({server.base()}, [&](bool b) { busy.push_back(b); });
 
     EXPECT_EQ(result.outcome, ProcedureListUpdate::Outcome::LoadFailed);
-    EXPECT_EQ(busy, (std::vector<bool>{true, false})); // the window gets its button back
+    EXPECT_EQ(busy, (std::vector<bool>{true, false, true, false})); // the window gets its button back
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().contains(QStringLiteral("Řádek 4:"))) << messages.front().toStdString();
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("21113:50"), QStringLiteral("99999:50")}));
@@ -307,7 +344,7 @@ TEST_F(ProcedureListFixture, DownloadFailuresAreToldAndChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         messages.clear();
-        EXPECT_EQ(update(c.url).download().outcome, c.outcome);
+        EXPECT_EQ(download(c.url.isEmpty() ? QList<QUrl>{} : QList<QUrl>{c.url}).outcome, c.outcome);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.front().contains(c.message)) << messages.front().toStdString();
     }
@@ -399,19 +436,34 @@ TEST(ProcedureListServer, ComesFromTheSettings)
 {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("Velmora.INI"));
-    const std::pair<const char*, const char*> cases[] = {
-        {"", ""},
-        {"www.example.cz", "http://www.example.cz"},
-        {"https://www.example.cz:8443", "https://www.example.cz:8443"},
-        {"ftp://www.example.cz", ""},
+    const std::pair<const char*, QStringList> cases[] = {
+        {"", {}},
+        {"www.example.cz", {QStringLiteral("https://www.example.cz"), QStringLiteral("http://www.example.cz")}},
+        {"www.example.cz:8080", {QStringLiteral("https://www.example.cz:8080"), QStringLiteral("http://www.example.cz:8080")}},
+        {"https://www.example.cz:8443", {QStringLiteral("https://www.example.cz:8443")}},
+        {"http://www.example.cz", {QStringLiteral("http://www.example.cz")}},
+        {"ftp://www.example.cz", {}},
     };
-    for (const auto& [value, url] : cases) {
+    for (const auto& [value, urls] : cases) {
         QFile ini(path);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(QByteArray("[Connect]\nDownloadServer=") + value + "\n");
         ini.close();
-        EXPECT_EQ(ProcedureListUpdate::serverFromSettings(Settings(path)).toString(), QString::fromLatin1(url)) << value;
+        QStringList got;
+        for (const QUrl& url : ProcedureListUpdate::serversFromSettings(Settings(path)))
+            got << url.toString();
+        EXPECT_EQ(got, urls) << value;
     }
+}
+
+TEST_F(ProcedureListFixture, AServerWithoutHttpsIsReachedOverHttp)
+{
+    server.put(kScript, newList());
+    QUrl secure = server.base();
+    secure.setScheme(QStringLiteral("https"));
+    const auto result = download({secure, server.base()});
+    EXPECT_EQ(result.outcome, ProcedureListUpdate::Outcome::Loaded);
+    EXPECT_EQ(result.rows, 3);
 }
 
 } // namespace
