@@ -2,6 +2,7 @@
 
 #include "data/DataUpgrade.h"
 #include "data/Database.h"
+#include "data/Installation.h"
 #include "data/PrivateFiles.h"
 #include "data/Schema.h"
 #include "data/SchemaBuilder.h"
@@ -52,8 +53,7 @@ Status othersConnected(const QString& database)
 // The wait for other workstations has run out (a lock held too long, a busy SQLite file).
 Status heldByOthers()
 {
-    return Status::failure(
-        QStringLiteral("Databázi právě používá jiná pracovní stanice. Zkuste to prosím za chvíli znovu."));
+    return Status::failure(Database::busyMessage());
 }
 
 bool cancelled(const Control& control)
@@ -525,30 +525,6 @@ Status checkDump(const QString& file)
     return {};
 }
 
-// A statement that the server assembles from bound values with format(): database and role names cannot
-// be bound in these statements, so the server quotes them.
-Status execFormatted(Database& db, const QString& pattern, const SqlParams& params)
-{
-    auto statement = db.scalar(QStringLiteral("select format(%1)").arg(pattern), params);
-    if (!statement)
-        return statement.status();
-    return db.exec(statement->toString()).status();
-}
-
-Status createDatabase(Database& server, const QString& database, const QString& owner)
-{
-    return execFormatted(server,
-                         QStringLiteral("'create database %I owner %I encoding ''UTF8'' template template0', "
-                                        "cast(:database as text), cast(:owner as text)"),
-                         {{QStringLiteral(":database"), database}, {QStringLiteral(":owner"), owner}});
-}
-
-Status dropDatabase(Database& server, const QString& database)
-{
-    return execFormatted(server, QStringLiteral("'drop database if exists %I with (force)', cast(:database as text)"),
-                         {{QStringLiteral(":database"), database}});
-}
-
 // Sessions of others on `database`. A connection closed a moment ago may still be leaving, so a few
 // seconds pass before anyone counts as connected.
 Result<int> otherSessions(Database& server, const QString& database)
@@ -633,8 +609,7 @@ void removeServerLeftovers(Database& server, const QString& database, const Mess
             continue; // an operation still running
         // Without force: a pg_restore that outlived its program is still filling it; a later sweep takes it.
         const Status dropped =
-            execFormatted(server, QStringLiteral("'drop database if exists %I', cast(:database as text)"),
-                          {{QStringLiteral(":database"), name}});
+            Installation::dropDatabase(server, name, Installation::Drop::IfUnused);
         server.scalar(QStringLiteral("select pg_advisory_unlock(cast(:class as integer), hashtext(:tag))"),
                       tagLock(tag));
         if (dropped)
@@ -654,14 +629,14 @@ public:
     ~ScratchDatabase()
     {
         if (!m_name.isEmpty())
-            dropDatabase(m_server, m_name);
+            Installation::dropDatabase(m_server, m_name);
     }
     ScratchDatabase(const ScratchDatabase&) = delete;
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;
 
     Status create(const QString& name, const QString& owner)
     {
-        if (Status s = createDatabase(m_server, name, owner); !s)
+        if (Status s = Installation::createDatabase(m_server, name, owner); !s)
             return s;
         m_name = name;
         return {};
@@ -728,18 +703,13 @@ Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admi
     }
 
     const QString old = scratchName(own.database, "old", tag);
-    const SqlParams names{{QStringLiteral(":from"), fresh.name()},
-                          {QStringLiteral(":to"), own.database},
-                          {QStringLiteral(":old"), old}};
     {
         Transaction swap(server);
         Status s = swap.status();
         if (s && *exists)
-            s = execFormatted(server, QStringLiteral("'alter database %I rename to %I', cast(:to as text), cast(:old as text)"),
-                              names);
+            s = Installation::renameDatabase(server, own.database, old);
         if (s)
-            s = execFormatted(server, QStringLiteral("'alter database %I rename to %I', cast(:from as text), cast(:to as text)"),
-                              names);
+            s = Installation::renameDatabase(server, fresh.name(), own.database);
         if (s)
             s = swap.commit();
         if (!s) {
@@ -751,7 +721,7 @@ Status restorePostgres(const ConnectionParams& own, const ConnectionParams& admi
     }
     fresh.keep();
     if (*exists)
-        dropDatabase(server, old); // one left behind is removed by a later sweep; the swap has succeeded
+        Installation::dropDatabase(server, old); // one left behind is removed by a later sweep; the swap has succeeded
     return {};
 }
 

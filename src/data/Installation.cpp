@@ -57,16 +57,6 @@ Status createSqlite(const ConnectionParams& own, const StepFn& steps)
     return {};
 }
 
-// Runs a statement that the server itself assembles from bound values with format(): role names,
-// passwords and database names cannot be bound in these statements, so the server quotes them.
-Status execFormatted(Database& db, const QString& pattern, const SqlParams& params)
-{
-    auto statement = db.scalar(QStringLiteral("select format(%1)").arg(pattern), params);
-    if (!statement)
-        return statement.status();
-    return db.exec(statement->toString()).status();
-}
-
 bool isThisComputer(const QString& host)
 {
     const QHostAddress address(host);
@@ -99,7 +89,7 @@ Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const
         const auto verifier = server.passwordVerifier(own.user, own.password);
         if (!verifier)
             return verifier.status();
-        if (Status s = execFormatted(server,
+        if (Status s = execServerFormatted(server,
                                      QStringLiteral("'create role %I login password %L', cast(:role as text), "
                                                     "cast(:verifier as text)"),
                                      {{QStringLiteral(":role"), own.user}, {QStringLiteral(":verifier"), *verifier}});
@@ -110,7 +100,7 @@ Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const
         report(steps, 1, StepState::Skipped); // an existing login is no error
     }
     // The administration login must be able to act as the own login to give it the database.
-    execFormatted(server, QStringLiteral("'grant %I to current_user', cast(:role as text)"),
+    execServerFormatted(server, QStringLiteral("'grant %I to current_user', cast(:role as text)"),
                   {{QStringLiteral(":role"), own.user}});
 
     report(steps, 2, StepState::Started);
@@ -139,7 +129,7 @@ Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const
     report(steps, 3, StepState::Done);
 
     report(steps, 4, StepState::Started);
-    if (Status s = execFormatted(server, QStringLiteral("'alter database %I owner to %I', cast(:database as text), cast(:role as text)"), database);
+    if (Status s = execServerFormatted(server, QStringLiteral("'alter database %I owner to %I', cast(:database as text), cast(:role as text)"), database);
         !s)
         return s;
     report(steps, 4, StepState::Done);
@@ -148,18 +138,35 @@ Status createPostgres(const ConnectionParams& own, ConnectionParams admin, const
 
 } // namespace
 
+Status execServerFormatted(Database& server, const QString& pattern, const SqlParams& params)
+{
+    auto statement = server.scalar(QStringLiteral("select format(%1)").arg(pattern), params);
+    if (!statement)
+        return statement.status();
+    return server.exec(statement->toString()).status();
+}
+
 Status createDatabase(Database& server, const QString& database, const QString& owner)
 {
-    return execFormatted(server,
+    return execServerFormatted(server,
                          QStringLiteral("'create database %I owner %I encoding ''UTF8'' template template0', "
                                         "cast(:database as text), cast(:owner as text)"),
                          {{QStringLiteral(":database"), database}, {QStringLiteral(":owner"), owner}});
 }
 
-Status dropDatabase(Database& server, const QString& database)
+Status renameDatabase(Database& server, const QString& from, const QString& to)
 {
-    return execFormatted(server, QStringLiteral("'drop database if exists %I with (force)', cast(:database as text)"),
-                         {{QStringLiteral(":database"), database}});
+    return execServerFormatted(server,
+                               QStringLiteral("'alter database %I rename to %I', cast(:from as text), cast(:to as text)"),
+                               {{QStringLiteral(":from"), from}, {QStringLiteral(":to"), to}});
+}
+
+Status dropDatabase(Database& server, const QString& database, Drop drop)
+{
+    const QString pattern = drop == Drop::Force
+                                ? QStringLiteral("'drop database if exists %I with (force)', cast(:database as text)")
+                                : QStringLiteral("'drop database if exists %I', cast(:database as text)");
+    return execServerFormatted(server, pattern, {{QStringLiteral(":database"), database}});
 }
 
 Status createProgramDatabase(const ConnectionParams& own, const ConnectionParams& admin, const StepFn& steps)

@@ -21,10 +21,16 @@ using StepFn = std::function<void(int step, StepState state)>;
 // right to create logins and databases (PostgreSQL only; SQLite needs no login).
 Status createProgramDatabase(const ConnectionParams& own, const ConnectionParams& admin, const StepFn& steps = {});
 
-// PostgreSQL, on the administration login's server connection: the one wording of creating and
+// PostgreSQL, on the administration login's server connection: the one wording of creating, renaming and
 // dropping a database (names quoted by the server, never spliced). Backup and restore use them too.
+// Database and role names cannot be bound in these statements: `pattern` is the argument list of the
+// server's format() over bound values, e.g. "'drop database %I', cast(:database as text)".
+Status execServerFormatted(Database& server, const QString& pattern, const QVariantMap& params);
 Status createDatabase(Database& server, const QString& database, const QString& owner);
-Status dropDatabase(Database& server, const QString& database);
+Status renameDatabase(Database& server, const QString& from, const QString& to);
+// `Force` ends other sessions on it first; `IfUnused` fails while anyone is connected.
+enum class Drop { Force, IfUnused };
+Status dropDatabase(Database& server, const QString& database, Drop drop = Drop::Force);
 
 } // namespace Installation
 } // namespace velmora

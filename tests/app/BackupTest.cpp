@@ -472,8 +472,7 @@ TEST_F(BackupTest, ARefusedBackupLeavesTheOldFileByteForByte)
 {
     const QString file = archived(QStringLiteral("Velmora_250317_0845.bak"));
     const QByteArray old = "předchozí záloha téhož jména";
-    const QString busy =
-        QStringLiteral("Databázi právě používá jiná pracovní stanice. Zkuste to prosím za chvíli znovu.");
+    const QString busy = Database::busyMessage();
     TestDatabase foreign(0);
     exec(foreign.db(), QStringLiteral("create table Cizi (A integer)"));
     std::unique_ptr<Database> other;
