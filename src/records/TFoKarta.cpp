@@ -1274,12 +1274,14 @@ void TFoKarta::keepOnScreen()
     if (!shown)
         return;
     const QRect room = shown->availableGeometry();
-    const int titleBar = frameGeometry().height() - height() > 0 ? frameGeometry().height() - height() : 32;
-    QPoint place = pos();
-    place.setX(std::max(room.left(), std::min(place.x(), room.right() - width())));
-    place.setY(std::max(room.top(), std::min(place.y(), room.bottom() - height() - titleBar)));
-    if (place != pos())
-        move(place);
+    QRect frame = frameGeometry();
+    if (frame.top() == geometry().top())
+        frame.setTop(frame.top() - 32); // not decorated yet: room for the window manager's title bar
+    QPoint shift;
+    shift.setX(std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right())));
+    shift.setY(std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom())));
+    if (!shift.isNull())
+        move(pos() + shift);
 }
 
 bool TFoKarta::event(QEvent* event)
