@@ -375,7 +375,9 @@ void TFoVelmora::runItem(const Item& item)
             return;
         break;
     case Rights::AdministratorWhileConnected:
-        if (!m_db.isOpen())
+        // Without a database, or in a new one where nobody could log in yet, the restore and the
+        // conversion of data are what the practice needs first.
+        if (const auto empty = CodeListRules::noStaffYet(m_db); !m_db.isOpen() || (empty && *empty))
             break;
         [[fallthrough]];
     case Rights::Administrator:

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +45,9 @@ namespace velmora::records {
 namespace {
 
 const QColor kActive(200, 219, 251);
+// What must show whole: a surname of 20 capitals and a name beside a code at its cut length.
+const QString kLongSurname = QStringLiteral("VONDRÁČKOVÁ-HORÁKOVÁ");
+const QString kLongName = QStringLiteral("MUDr. Procházková Markéta");
 const QString kPrintQuestion = QStringLiteral("Potvrďte nebo zrušte záznam o tisku žádanky.");
 
 QString text(Dataset& d, const char* field)
@@ -926,18 +930,20 @@ void TFoKarta::updateYearlyAmount()
     kcMax->setPalette(pal);
 }
 
-void TFoKarta::applyFonts(bool zoom)
+void TFoKarta::applyFonts(bool zoom, double scale)
 {
+    // Zoom's pixel sizes, made smaller by `scale` where the screen is too narrow for them.
+    auto px = [scale](int size) { return std::max(8, int(size * scale + 0.5)); };
     QFont base = QApplication::font();
     if (zoom)
-        base.setPixelSize(23);
+        base.setPixelSize(px(23));
     else
         base.setPointSize(8);
     setFont(base);
     for (QWidget* w : findChildren<QWidget*>()) {
         QFont f = base;
         if (zoom && (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QAbstractButton*>(w)))
-            f.setPixelSize(19);
+            f.setPixelSize(px(19));
         w->setFont(f);
     }
     const QString big[] = {QStringLiteral("EdPrijmeni"), QStringLiteral("EdJmeno"), QStringLiteral("LbVek")};
@@ -945,7 +951,7 @@ void TFoKarta::applyFonts(bool zoom)
         if (QWidget* w = findChild<QWidget*>(name)) {
             QFont f = base;
             if (zoom)
-                f.setPixelSize(name == QLatin1String("EdPrijmeni") ? 32 : 23);
+                f.setPixelSize(px(name == QLatin1String("EdPrijmeni") ? 32 : 23));
             else
                 f.setPointSize(m_typKarty == QLatin1String("1") || name == QLatin1String("EdPrijmeni") ? 10 : 8);
             f.setBold(name == QLatin1String("EdPrijmeni"));
@@ -954,7 +960,7 @@ void TFoKarta::applyFonts(bool zoom)
     if (QWidget* err = findChild<QWidget*>(QStringLiteral("DBErrRC"))) {
         QFont f = base;
         if (zoom)
-            f.setPixelSize(37);
+            f.setPixelSize(px(37));
         else
             f.setPointSize(14);
         f.setBold(true);
@@ -973,7 +979,9 @@ void TFoKarta::applyFonts(bool zoom)
         {"EdVykDatum", 10}, {"EdVykPrac", 2},   {"EdVykVykon", 5}, {"EdVykPocet", 4},   {"EdVykPoznamka", 14}};
     for (const auto& [name, chars] : widths)
         if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) {
-            const int width = QFontMetrics(w->font()).horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12;
+            // A surname of 20 capitals is whole; the rest hold as many digits.
+            const QString sample = name == std::string_view("EdPrijmeni") ? kLongSurname : QString(chars, QLatin1Char('0'));
+            const int width = QFontMetrics(w->font()).horizontalAdvance(sample) + 12;
             w->setMinimumWidth(width);
             // Codes and dates keep their width; names and addresses take what is left.
             w->setMaximumWidth(chars <= 10 && name != std::string_view("EdPrijmeni") && name != std::string_view("EdJmeno") &&
@@ -984,6 +992,12 @@ void TFoKarta::applyFonts(bool zoom)
         lead = std::max(lead, QFontMetrics(l->font()).horizontalAdvance(l->text()) + 4);
     for (QLabel* l : std::as_const(m_leadLabels))
         l->setFixedWidth(lead);
+    // The names beside the codes are whole at their cut length.
+    const std::pair<const char*, int> names[] = {{"LbPOL", 25},   {"LbPGL", 25},    {"LbZadPR", 25},  {"LbVykPR", 25},
+                                                 {"LbPDiagZ", 23}, {"LbPDiag1", 25}, {"LbPDiag2", 25}, {"LbPDiag3", 25}};
+    for (const auto& [name, chars] : names)
+        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->setMinimumWidth(QFontMetrics(w->font()).horizontalAdvance(kLongName.left(chars)) + 4);
     if (QWidget* abbreviation = findChild<QWidget*>(QStringLiteral("LbZkrZP")))
         abbreviation->setMinimumWidth(QFontMetrics(abbreviation->font()).horizontalAdvance(QStringLiteral("ČPZP ")));
     for (const char* name : {"MemVykPopis", "MemVykKoment", "MemPopisDL", "MemDoporDL", "MemKomentRP"})
@@ -996,7 +1010,7 @@ void TFoKarta::applyLayout(const QString& code)
 {
     m_typKarty = code == QLatin1String("0") || code == QLatin1String("2") ? code : QStringLiteral("1");
     const bool zoom = m_typKarty == QLatin1String("2");
-    applyFonts(zoom);
+    applyFonts(zoom, 1.0);
     struct Place
     {
         QWidget* widget;
@@ -1019,14 +1033,47 @@ void TFoKarta::applyLayout(const QString& code)
         {m_bbTisk, {710, 185, 87, 25}, {1094, 115, 113, 37}},
         {m_lbVek, {720, 89, 90, 20}, {720, 566, 140, 29}},
         {m_lbTypForm, {440, 612, 140, 18}, {880, 570, 200, 26}},
-        {findChild<QWidget*>(QStringLiteral("EdKcMax")), {164, 114, 195, 21}, {375, 17, 338, 37}},
+        // Beside the navigator's labels, where it covers no caption of the patient.
+        {findChild<QWidget*>(QStringLiteral("EdKcMax")), {590, 608, 210, 24}, {1085, 560, 150, 37}},
+    };
+    const QSize designed = zoom ? QSize(1249, 700) : m_typKarty == QLatin1String("0") ? QSize(824, 662) : QSize(824, 700);
+    // The places are drawn for a narrower face than this one: the layout widens until every group holds
+    // its captions and names whole, as far as the screen allows; a Zoom card still too wide for it takes
+    // smaller letters.
+    auto widening = [this, &places, zoom] {
+        double factor = 1.0;
+        for (const Place& p : places) {
+            QWidget* body = m_bodies.value(p.widget);
+            if (body && body->layout()) {
+                // The letters have just changed: every row measures itself again.
+                body->layout()->invalidate();
+                body->layout()->activate();
+            }
+            const QRect r = zoom ? p.zoomed : p.klasik;
+            if (body && r.width() > 0)
+                factor = std::max(factor, double(body->minimumSizeHint().width() + 16) / r.width());
+        }
+        return factor;
+    };
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const double room = shown ? double(shown->availableGeometry().width() - 20) / designed.width() : 2.0;
+    double factor = widening();
+    for (double scale = 1.0; zoom && factor > room * 1.001 && scale > 0.6;) {
+        scale *= room / factor;
+        applyFonts(zoom, scale);
+        factor = widening();
+    }
+    factor = std::clamp(factor, 1.0, std::max(1.0, room));
+    auto widened = [factor](const QRect& r) {
+        return QRect(int(r.x() * factor), r.y(), int(r.width() * factor), r.height());
     };
     for (const Place& p : places)
         if (p.widget)
-            p.widget->setGeometry(zoom ? p.zoomed : p.klasik);
+            p.widget->setGeometry(widened(zoom ? p.zoomed : p.klasik));
 
-    const QSize size = zoom ? QSize(1249, 700) : m_typKarty == QLatin1String("0") ? QSize(824, 662) : QSize(824, 700);
+    const QSize size(int(designed.width() * factor), designed.height());
     setFixedSize(size);
+    keepOnScreen();
     m_status->setGeometry(0, size.height() - 24, size.width(), 24);
 
     QPalette pal = palette();
@@ -1040,11 +1087,13 @@ void TFoKarta::applyLayout(const QString& code)
         m_lbTypForm->setText(zoom ? QStringLiteral("Ctrl F9 - Klasik") : QStringLiteral("Ctrl F9 - Zoom"));
         m_lbTypForm->show();
     }
-    m_grPacienti->setColumnWidth(0, zoom ? 246 : 150);
-    m_grZadanky->setColumnWidth(0, zoom ? 125 : 80);
-    const int procedureColumns[2][4] = {{30, 74, 42, 42}, {56, 132, 86, 56}};
+    m_grPacienti->setColumnWidth(0, int((zoom ? 246 : 150) * factor));
+    // Dates and codes whole in the grids' own letters.
+    const QFontMetrics grid(m_grVykony->font());
+    m_grZadanky->setColumnWidth(0, std::max(zoom ? 125 : 80, grid.horizontalAdvance(QStringLiteral("00.00.0000")) + 14));
+    const char* const samples[] = {"000", "00.00.0000", "00000", "Poč."};
     for (int c = 0; c < 4; ++c)
-        m_grVykony->setColumnWidth(c, procedureColumns[zoom ? 1 : 0][c]);
+        m_grVykony->setColumnWidth(c, grid.horizontalAdvance(QString::fromLatin1(samples[c])) + 14);
     // Group contents keep their natural height; a group lower than that shows its top part.
     for (auto it = m_bodies.cbegin(); it != m_bodies.cend(); ++it) {
         QWidget* group = it.key();
@@ -1219,8 +1268,27 @@ void TFoKarta::deliverPick()
         m_card.pacienti().setValue(QStringLiteral("Misto"), pick.text(1));
 }
 
+void TFoKarta::keepOnScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect room = shown->availableGeometry();
+    QRect frame = frameGeometry();
+    if (frame.top() == geometry().top())
+        frame.setTop(frame.top() - 32); // not decorated yet: room for the window manager's title bar
+    QPoint shift;
+    shift.setX(std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right())));
+    shift.setY(std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom())));
+    if (!shift.isNull())
+        move(pos() + shift);
+}
+
 bool TFoKarta::event(QEvent* event)
 {
+    // Opened where output windows open, or grown by Ctrl+F9: the whole card stays on the screen.
+    if (event->type() == QEvent::Show)
+        keepOnScreen();
     if (event->type() == QEvent::WindowActivate && m_focusProcedureGrid) {
         m_focusProcedureGrid = false;
         m_grVykony->setFocus();

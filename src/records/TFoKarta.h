@@ -136,7 +136,8 @@ private:
     bool runReport(const QString& name, const QString& procedureCondition, bool byProcedureId);
     void deliverPick();
     void storeDuplex();
-    void applyFonts(bool zoom);
+    void applyFonts(bool zoom, double scale);
+    void keepOnScreen();
 
     CardData m_card;
     CardOptions m_options;

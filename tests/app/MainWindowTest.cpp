@@ -183,13 +183,18 @@ TEST(MainWindow, ANewDatabaseLeadsToItsFacilityAndItsFirstAdministratorAndThenTo
     EXPECT_EQ(practice.dm.QParam.state(), Dataset::State::Browse);
     EXPECT_EQ(practice.data().scalar(QStringLiteral("select SmlZariz from Param"))->toString(), QStringLiteral("12345678"));
 
-    // Nobody to log in yet: the card item leads to the staff window instead of an empty login.
+    // Nobody to log in yet: a backup can be restored without a login, and the card item leads to the
+    // staff window instead of an empty login.
     prompts.logins.clear();
+    practice.action("N53Obnova")->trigger();
+    EXPECT_TRUE(prompts.logins.isEmpty());
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Nebyl vybrán žádný soubor pro obnovu."));
     practice.action("N21EKartapacienta")->trigger();
     EXPECT_TRUE(prompts.logins.isEmpty());
     QWidget* staff = window("TFoPracov");
     ASSERT_NE(staff, nullptr);
     staff->close();
+    EXPECT_EQ(window("TFoPracov"), nullptr) << "an empty list has no administrator to keep";
 
     // Closing the parameters brings the first staff member, entered without a login, as administrator.
     QTest::keyClick(param, Qt::Key_Escape);

@@ -241,6 +241,26 @@ TEST(CodeListRules, StaffRightsAndTheLastAdministrator)
     run(db, QStringLiteral("update Pracov set UzP='U'"));
     EXPECT_EQ(CodeListRules::administratorRemains(db).message(),
               QStringLiteral("Alespoň jeden pracovník musí mít práva administrátora"));
+    // A new database's empty list waits for its first member.
+    EXPECT_FALSE(*CodeListRules::noStaffYet(db));
+    run(db, QStringLiteral("delete from Pracov"));
+    EXPECT_TRUE(*CodeListRules::noStaffYet(db));
+    EXPECT_TRUE(CodeListRules::administratorRemains(db).ok());
+}
+
+TEST(CodeListRules, TheFirstFacilityIsFilledWhenItHasItsIcz)
+{
+    VELMORA_REQUIRE_ENGINE();
+    TestDatabase t;
+    Database& db = t.db();
+    run(db, QStringLiteral("delete from Param"));
+    EXPECT_FALSE(*CodeListRules::firstFacilityFilled(db)) << "no row yet";
+    run(db, QStringLiteral("insert into Param (Nazev) values (null)"));
+    EXPECT_FALSE(*CodeListRules::firstFacilityFilled(db)) << "the empty row of the first login";
+    run(db, QStringLiteral("insert into Param (Nazev, SmlZariz) values ('Pobočka', '87654321')"));
+    EXPECT_FALSE(*CodeListRules::firstFacilityFilled(db)) << "a second facility does not fill the first";
+    run(db, QStringLiteral("update Param set SmlZariz='12345678' where IDParam=(select min(IDParam) from Param)"));
+    EXPECT_TRUE(*CodeListRules::firstFacilityFilled(db));
 }
 
 TEST(CodeListRules, ParameterCaptionsAndChoices)
