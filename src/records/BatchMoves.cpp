@@ -100,6 +100,7 @@ Result<Moved> moveRow(Kind kind, Dataset& v, const Patient& patient, const Refer
         for (const char* column : {"PKDavky", "PorD", "Davka", "Doklad"})
             v.setValue(QString::fromLatin1(column), v.storedValue(QString::fromLatin1(column)));
         m.refusal = verdictOf(v, posted);
+        m.saveRefused = true;
         return m; // rolled back: no journal row without the change
     }
     if (Status c = t.commit(); !c)
