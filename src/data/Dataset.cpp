@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -1089,7 +1090,11 @@ void Dataset::setState(State state)
 
 void Dataset::tell(const QString& text, MessageKind kind) const
 {
-    if (!text.isEmpty())
+    if (text.isEmpty())
+        return;
+    if (m_holdMessages)
+        m_heldMessages.append({kind, text});
+    else
         velmora::tell(m_message, text, kind);
 }
 
@@ -1406,6 +1411,19 @@ Status Dataset::writeUpdate()
 }
 
 Status Dataset::write(bool inserting, QVariant& newKey, bool& written)
+{
+    // Messages wait until the transaction has ended: a message box must not keep the database locked
+    // for the other workstations.
+    m_holdMessages = true;
+    const Status s = writeInTransaction(inserting, newKey, written);
+    m_holdMessages = false;
+    const auto held = std::exchange(m_heldMessages, {});
+    for (const auto& [kind, text] : held)
+        velmora::tell(m_message, text, kind);
+    return s;
+}
+
+Status Dataset::writeInTransaction(bool inserting, QVariant& newKey, bool& written)
 {
     // One transaction from the checks to the write: what beforePost read still holds when the row is
     // written, and a refusal after the write leaves nothing behind.

@@ -286,6 +286,7 @@ private:
     Status writeInsert(QVariant& newKey);
     Status writeUpdate();
     Status write(bool inserting, QVariant& newKey, bool& written);
+    Status writeInTransaction(bool inserting, QVariant& newKey, bool& written);
     QString rowCondition(const detail::Row& row, const QList<const Field*>& compared, SqlParams& params,
                          int& counter) const;
     Status refuse(bool deleting, bool conflict);
@@ -346,6 +347,8 @@ private:
     QHash<int, QString> m_deleteByKind;
     std::vector<std::pair<QPointer<QObject>, std::function<Status()>>> m_pending;
     bool m_posting = false;
+    mutable bool m_holdMessages = false;
+    mutable QList<std::pair<MessageKind, QString>> m_heldMessages;
 };
 
 } // namespace velmora

@@ -105,8 +105,8 @@ TDmVelmora::TDmVelmora(QObject* parent)
       QPracov(make("QPracov", "select * from Pracov order by Kod", "Pracov")),
       QPSC(make("QPSC", "select * from PSC", "PSC")),
       QPacienti(make("QPacienti", "select * from Pacienti", "Pacienti")),
-      QZadanky(make("QZadanky", "select * from Zadanky", "Zadanky")),
-      QVykony(make("QVykony", "select * from Vykony", "Vykony")),
+      QZadanky(make("QZadanky", "select * from Zadanky", nullptr)),
+      QVykony(make("QVykony", "select * from Vykony", nullptr)),
       QVyber(make("QVyber", "select * from Vyber", "Vyber")),
       QDavky(make("QDavky", "select * from DavkyZP", "DavkyZP")),
       QFaktury(make("QFaktury", "select * from Faktury", "Faktury")),
@@ -115,7 +115,7 @@ TDmVelmora::TDmVelmora(QObject* parent)
       QTexty(make("QTexty", "select * from TextKom", "TextKom")),
       QStatVyk(make("QStatVyk", "select * from StatVyk", "StatVyk")),
       QStatDiag(make("QStatDiag", "select * from StatDiag", "StatDiag")),
-      QZaVykon(make("QZaVykon", "select * from Vykony", "Vykony")),
+      QZaVykon(make("QZaVykon", "select * from Vykony", nullptr)),
       QVerDat(make("QVerDat", "select * from VerDat", "VerDat")),
       QVybPar(make("QVybPar", "select * from Param order by IDParam", "Param")),
       QTypPoj(make("QTypPoj", "select * from TypPoj order by KodTP", "TypPoj"))
@@ -126,6 +126,13 @@ TDmVelmora::TDmVelmora(QObject* parent)
     // Rows of these tables are many; their grids move through them by key.
     QVykZ.setSourceTables({QStringLiteral("VykZakaz"), QStringLiteral("VykDist")});
     QVykZ.setKeyFields({QStringLiteral("KodZP"), QStringLiteral("Vykon")});
+    // Referrals and procedures are printed from here, never written: they are written only through
+    // datasets whose hooks run their rules (the patient card's).
+    const std::pair<Dataset*, const char*> printed[] = {{&QZadanky, "Zadanky"}, {&QVykony, "Vykony"}, {&QZaVykon, "Vykony"}};
+    for (const auto& [d, table] : printed) {
+        d->setSourceTables({QString::fromLatin1(table)});
+        d->setKeyFields(Schema::table(QString::fromLatin1(table))->primaryKey);
+    }
     declareColumns();
     declareCalculated();
     declareChecks();

@@ -97,9 +97,10 @@ Result<Moved> moveRow(Kind kind, Dataset& v, const Patient& patient, const Refer
         posted = v.post();
     if (!posted) {
         // Nothing was written: the row stays in editing with the batch state it was read with.
-        for (const char* column : {"PKDavky", "PorD", "Davka", "Doklad"})
-            v.setValue(QString::fromLatin1(column), v.storedValue(QString::fromLatin1(column)));
+        for (const QString& column : batchColumns())
+            v.setValue(column, v.storedValue(column));
         m.refusal = verdictOf(v, posted);
+        m.saveRefused = true;
         return m; // rolled back: no journal row without the change
     }
     if (Status c = t.commit(); !c)

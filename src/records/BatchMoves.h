@@ -27,8 +27,9 @@ Buttons enabled(const Procedure& p, const QString& right);
 struct Moved
 {
     Check refusal;     // the conflict message, or a check refusing the procedure's save
-    bool asked = true; // false when the user answered No (nothing happened)
+    bool asked = true;         // false when the user answered No (nothing happened)
     bool done = false;
+    bool saveRefused = false;  // the row's own save refused, its dataset's message function told why
 };
 
 // Moves the procedure under the cursor of `vykony` after asking: writes the journal row with the

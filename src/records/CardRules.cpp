@@ -287,8 +287,9 @@ bool CardRules::moveToBatch(BatchMoves::Kind kind)
     if (failed(moved.status()) || !moved->asked)
         return false;
     if (!moved->done) {
-        // A refused save leaves the procedure open so the user can correct it.
-        show(moved->refusal);
+        // A refused save leaves the procedure open so the user can correct it; its message is shown.
+        if (!moved->saveRefused)
+            show(moved->refusal);
         return false;
     }
     v.refresh();

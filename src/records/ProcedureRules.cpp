@@ -509,11 +509,9 @@ bool batchMove(const Dataset& v)
 {
     if (v.state() != Dataset::State::Edit)
         return false;
-    for (const char* column : {"PKDavky", "PorD", "Davka", "Doklad"}) {
-        const QString name = QString::fromLatin1(column);
-        if (v.value(name).toString().trimmed() != v.storedValue(name).toString().trimmed())
+    for (const QString& column : batchColumns())
+        if (v.value(column).toString().trimmed() != v.storedValue(column).toString().trimmed())
             return true;
-    }
     return false;
 }
 

@@ -104,9 +104,6 @@ Result<Procedure> loadProcedure(Database& db, int id)
 
 namespace {
 
-const QStringList kBatchColumns = {QStringLiteral("PKDavky"), QStringLiteral("PorD"), QStringLiteral("Davka"),
-                                   QStringLiteral("Doklad")};
-
 QString trimmedText(const Dataset& d, const char* field)
 {
     return d.value(QString::fromLatin1(field)).toString().trimmed();
@@ -171,13 +168,20 @@ Result<std::unique_ptr<Dataset>> editRow(Database& db, const char* sql, const QS
 
 } // namespace
 
+const QStringList& batchColumns()
+{
+    static const QStringList columns = {QStringLiteral("PKDavky"), QStringLiteral("PorD"), QStringLiteral("Davka"),
+                                        QStringLiteral("Doklad")};
+    return columns;
+}
+
 Status setUpProcedures(Dataset& vykony)
 {
     if (Status s = vykony.setUpdateTable(QStringLiteral("Vykony")); !s)
         return s;
     // Batches are made and cancelled elsewhere; a row whose batch state changed since it was read is
     // never written over.
-    return vykony.setGuardedColumns(kBatchColumns);
+    return vykony.setGuardedColumns(batchColumns());
 }
 
 Result<std::unique_ptr<Dataset>> editProcedure(Database& db, int id)

@@ -18,6 +18,8 @@ Result<Procedure> loadProcedure(Database& db, int id);
 // those, and a procedure's batch columns, still hold what was read; otherwise it is refused with the
 // dataset's conflict message. The rules run as the dataset's hooks, in the write's transaction.
 Status setUpProcedures(Dataset& vykony);
+// A procedure's batch state, which the batches and the batch moves change.
+const QStringList& batchColumns();
 // The stored row `id`, in editing; id 0 gives an empty dataset with a new row being inserted.
 Result<std::unique_ptr<Dataset>> editProcedure(Database& db, int id);
 Result<std::unique_ptr<Dataset>> editReferral(Database& db, int id);

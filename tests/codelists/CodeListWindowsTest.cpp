@@ -397,6 +397,59 @@ TEST(CodeListWindows, ARefusedSaveKeepsTheRowOpenForTheCorrection)
     EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Lekari where ICZ='45678901' and Odbornost='001'")), 1);
 }
 
+TEST(CodeListWindows, AClickOnAnotherRowSavesOnlyThroughTheChecks)
+{
+    VELMORA_REQUIRE_ENGINE();
+    Practice p;
+    auto clickRow = [](CodeListWindow* w, int row) {
+        const QRect cell = w->grid()->visualRect(w->grid()->model()->index(row, 0));
+        QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+
+    // A new doctor with an unknown specialty, left by a click on another doctor.
+    CodeListWindow* doctors = p.open("TFoLekari");
+    const int before = count(p.db(), QStringLiteral("select count(*) from Lekari"));
+    QTest::mouseClick(doctors->navigator()->button(DbNavigator::Insert), Qt::LeftButton);
+    ASSERT_TRUE(setCell(doctors, "ICZ", QStringLiteral("45678901")));
+    ASSERT_TRUE(setCell(doctors, "Prijmeni", QStringLiteral("NOVÝ")));
+    ASSERT_TRUE(setCell(doctors, "Odbornost", QStringLiteral("777")));
+    p.prompts.messages.clear();
+    clickRow(doctors, 0);
+    EXPECT_TRUE(p.prompts.messages.contains(QStringLiteral(" Neexistující odbornost lékaře.\n               Nelze uložit.")))
+        << p.prompts.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(doctors->dataset().state(), Dataset::State::Insert);
+    EXPECT_EQ(doctors->grid()->currentIndex().row(), doctors->dataset().recNo()) << "the grid stays on the new row";
+    EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Lekari")), before);
+    // Corrected, the same click saves it.
+    ASSERT_TRUE(setCell(doctors, "Odbornost", QStringLiteral("001")));
+    clickRow(doctors, 0);
+    EXPECT_EQ(doctors->dataset().state(), Dataset::State::Browse);
+    EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Lekari where ICZ='45678901'")), 1);
+    doctors->close();
+
+    // An insurer edited in its detail without an abbreviation, left by a click in the insurers' list:
+    // the message stands in the detail's status bar and the focus goes to the abbreviation.
+    auto* insurers = static_cast<TFoZdrPojP*>(p.open("TFoZdrPojP"));
+    ASSERT_TRUE(insurers->dataset().locateValue(QStringLiteral("KodZP"), QStringLiteral("201")));
+    press(insurers, DbNavigator::Edit);
+    auto* detail = qobject_cast<TFoZdrPojD*>(CodeLists::existing(QStringLiteral("TFoZdrPojD")));
+    ASSERT_NE(detail, nullptr);
+    auto* zkratka = detail->findChild<QLineEdit*>(QStringLiteral("EdZkratka"));
+    ASSERT_NE(zkratka, nullptr);
+    activate(detail);
+    QTest::mouseClick(zkratka, Qt::LeftButton);
+    zkratka->selectAll();
+    QTest::keyClick(zkratka, Qt::Key_Backspace);
+    clickRow(insurers, 0);
+    EXPECT_TRUE(p.dm.QZdrPoj.isEditing());
+    EXPECT_EQ(detail->statusLine()->message(), QStringLiteral(" Zkratka ZP musí být vyplněna."));
+    EXPECT_EQ(detail->statusLine()->color(), StatusLine::kErrorColor);
+    EXPECT_EQ(detail->focusWidget(), zkratka);
+    EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from ZdrPoj where KodZP='201' and Zkratka='VoZP'")), 1);
+    p.dm.QZdrPoj.cancel();
+    detail->close();
+}
+
 TEST(CodeListWindows, ColumnChecksAndHelpInTheStatusBar)
 {
     VELMORA_REQUIRE_ENGINE();

@@ -83,6 +83,10 @@ TEST_F(DataModule, CalculatedFieldsOfPatientsAndProcedures)
         EXPECT_EQ(dm.QVykony.value(QStringLiteral("VRC")).toString(), QStringLiteral("8562011234"));
         dm.QVykony.next();
     }
+    // Printed from here, written only through the datasets that run the rules of procedures.
+    EXPECT_FALSE(dm.QVykony.edit().ok());
+    EXPECT_FALSE(dm.QZaVykon.canModify());
+    EXPECT_FALSE(dm.QZadanky.canModify());
 }
 
 TEST_F(DataModule, QuarterLabelAndBatchKindOfAnInvoice)

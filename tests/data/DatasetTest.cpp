@@ -124,8 +124,15 @@ TEST_F(DatasetTest, FailedBeforePostShowsItsMessageAndKeepsTheRowInEditing)
     addStaff(db(), QStringLiteral("01"), QStringLiteral("NOVÁK"));
     Dataset staff(db(), QStringLiteral("select * from Pracov"));
     staff.setUpdateTable(QStringLiteral("Pracov"));
-    Shown shown;
-    staff.setMessageFn(shown.fn());
+    // The message is shown when the post's transaction has ended: another workstation can write
+    // while the user reads it.
+    auto other = t.openAnother();
+    QStringList shown;
+    bool othersWrote = false;
+    staff.setMessageFn([&](MessageKind, const QString& text) {
+        shown << text;
+        othersWrote = other->exec(QStringLiteral("update Pracov set Jmeno='Jan'")).ok();
+    });
     staff.setBeforePost([](Dataset& d) {
         if (d.value(QStringLiteral("Kod")).toString() == QLatin1String("00"))
             return Status::failure(QStringLiteral("Číslo pracovníka nesmí být 00."));
@@ -137,7 +144,8 @@ TEST_F(DatasetTest, FailedBeforePostShowsItsMessageAndKeepsTheRowInEditing)
     EXPECT_FALSE(staff.post().ok());
     EXPECT_EQ(staff.state(), Dataset::State::Edit);
     EXPECT_EQ(staff.value(QStringLiteral("Kod")).toString(), QStringLiteral("00"));
-    EXPECT_EQ(shown.texts, QStringList{QStringLiteral("Číslo pracovníka nesmí být 00.")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Číslo pracovníka nesmí být 00.")});
+    EXPECT_TRUE(othersWrote);
     EXPECT_EQ(scalar(db(), QStringLiteral("select Kod from Pracov")).toString(), QStringLiteral("01"));
     // Moving away posts first; a refused post keeps the cursor on the row.
     EXPECT_FALSE(staff.next());

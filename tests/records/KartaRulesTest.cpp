@@ -252,7 +252,12 @@ TEST_F(KartaRulesTest, EveryWayOffANewProcedureRunsTheChecksOfItsSave)
     typeInto(k, "EdVykVykon", QStringLiteral("21121"));
     typeInto(k, "EdVykDatum", QDate::currentDate().addDays(90).toString(QStringLiteral("dd.MM.yyyy")));
     clickRow(k, "GrVykony", 0);
-    expectRefused(k, v, QStringLiteral(" Datum provedení výkonu je více než měsíc dopředu."), "EdVykDatum");
+    const QString kTooFar = QStringLiteral(" Datum provedení výkonu je více než měsíc dopředu.");
+    expectRefused(k, v, kTooFar, "EdVykDatum");
+    // Choosing another patient leaves the procedure the same way.
+    clickRow(k, "GrPacienti", 0);
+    expectRefused(k, v, kTooFar, "EdVykDatum");
+    EXPECT_EQ(k.data().pacienti().value(QStringLiteral("IDPacienta")).toInt(), novak);
     EXPECT_EQ(scalar("select count(*) from Vykony"), 2);
 
     // Dated today, the click saves it with the minutes and points of its code.
