@@ -1,7 +1,6 @@
 #include "records/TFoKarta.h"
 
 #include "app/Prompts.h"
-#include "app/TFoNapoveda.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "records/CardRules.h"
@@ -20,6 +19,7 @@
 #include "widgets/FormKeys.h"
 #include "widgets/PickerLink.h"
 #include "widgets/StatusLine.h"
+#include "widgets/TFoNapoveda.h"
 
 #include <QAbstractButton>
 #include <QApplication>
