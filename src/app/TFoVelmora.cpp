@@ -3,7 +3,6 @@
 #include "app/Backup.h"
 #include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoCekat.h"
 #include "app/TFoInstDB.h"
@@ -13,6 +12,7 @@
 #include "data/TDmVelmora.h"
 #include "records/CardOptions.h"
 #include "service/ProcedureList.h"
+#include "widgets/Prompts.h"
 #include "widgets/TFoNapoveda.h"
 
 #include <QApplication>

@@ -1,7 +1,6 @@
 #include "codelists/CodeListWindow.h"
 
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "reports/engine/ReportLibrary.h"
@@ -10,6 +9,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
 #include "widgets/FormKeys.h"
+#include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
 #include "widgets/TFoNapoveda.h"

@@ -28,9 +28,9 @@ class DbGrid;
 class DbMemo;
 class Field;
 class FormKeys;
+class Shell;
 class StatusLine;
 class TDmVelmora;
-class Shell;
 
 // One clickable column title: the order it gives and what the search box then looks in.
 struct SortChoice

@@ -1,7 +1,6 @@
 #include "codelists/CodeListMembers.h"
 
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/Settings.h"
 #include "codelists/PickListDelegate.h"
 #include "data/Dataset.h"
@@ -12,6 +11,7 @@
 #include "widgets/DatasetModel.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
 

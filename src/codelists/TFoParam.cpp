@@ -2,7 +2,6 @@
 
 #include "app/Login.h"
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "codelists/CodeListRules.h"
 #include "codelists/CodeListWindow.h"
 #include "codelists/FormChecks.h"
@@ -14,6 +13,7 @@
 #include "widgets/DbMemo.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/FormKeys.h"
+#include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
 #include "widgets/TFoNapoveda.h"

@@ -9,8 +9,8 @@ namespace velmora {
 
 class Dataset;
 class DbEdit;
-class StatusLine;
 class Shell;
+class StatusLine;
 
 // The facilities' parameters, one row per contracted facility, over the shared parameters dataset.
 // The first row also holds the program's password, which can only be replaced, never read.

@@ -1,7 +1,6 @@
 #include "codelists/TFoPracov.h"
 
 #include "app/Login.h"
-#include "app/Prompts.h"
 #include "codelists/PickListDelegate.h"
 #include "data/Dataset.h"
 #include "data/TDmVelmora.h"
@@ -9,6 +8,7 @@
 #include "reports/engine/StaffReport.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbGrid.h"
+#include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
 

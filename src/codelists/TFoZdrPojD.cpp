@@ -1,7 +1,6 @@
 #include "codelists/TFoZdrPojD.h"
 
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "codelists/CodeListRules.h"
 #include "codelists/CodeListWindow.h"
 #include "codelists/FormChecks.h"
@@ -10,6 +9,7 @@
 #include "widgets/DbEdit.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/FormKeys.h"
+#include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
 #include "widgets/TFoNapoveda.h"

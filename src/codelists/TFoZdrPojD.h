@@ -8,8 +8,8 @@ namespace velmora {
 
 class Dataset;
 class DbEdit;
-class StatusLine;
 class Shell;
+class StatusLine;
 
 // One insurer as a form over the shared insurers list. The checks of a save name the control that
 // gets the focus; their messages stand in the status bar.

@@ -1,5 +1,4 @@
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
 #include "codelists/CodeListMembers.h"
@@ -18,6 +17,7 @@
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/PickerLink.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Prompts.h"
 #include "data/TDmVelmora.h"
+#include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 
 #include <QList>
