@@ -188,7 +188,10 @@ TEST(MainWindow, ANewDatabaseLeadsToItsFacilityAndItsFirstAdministratorAndThenTo
     prompts.logins.clear();
     practice.action("N53Obnova")->trigger();
     EXPECT_TRUE(prompts.logins.isEmpty());
-    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Nebyl vybrán žádný soubor pro obnovu."));
+    // The empty template is made beside the window before the file is asked for.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return prompts.lastMessage() == QStringLiteral("Nebyl vybrán žádný soubor pro obnovu."); }, 20000))
+        << prompts.lastMessage().toStdString();
     practice.action("N21EKartapacienta")->trigger();
     EXPECT_TRUE(prompts.logins.isEmpty());
     QWidget* staff = window("TFoPracov");
