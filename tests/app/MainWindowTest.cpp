@@ -181,6 +181,8 @@ TEST(MainWindow, ANewDatabaseLeadsToItsFacilityAndItsFirstAdministratorAndThenTo
     }
     clickButton(param, DbNavigator::Post);
     EXPECT_EQ(practice.dm.QParam.state(), Dataset::State::Browse);
+    EXPECT_FALSE(param->findChild<StatusLine*>()->message().contains(QStringLiteral("IČZ je nutné")))
+        << "the hint goes once the first facility is saved";
     EXPECT_EQ(practice.data().scalar(QStringLiteral("select SmlZariz from Param"))->toString(), QStringLiteral("12345678"));
 
     // Nobody to log in yet: a backup can be restored without a login, and the card item leads to the
