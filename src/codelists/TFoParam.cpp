@@ -245,6 +245,11 @@ TFoParam::TFoParam(Shell& shell)
     if (firstFacilityMissing()) {
         editFirstFacility();
         m_status->showHint(QStringLiteral(" Vyplňte údaje pracoviště (IČZ je nutné) a uložte je"));
+        // The hint is only true until the first facility is saved.
+        connect(&m_param, &Dataset::posted, m_status, [this] {
+            if (!firstFacilityMissing())
+                m_status->clearMessage();
+        });
     }
 }
 
