@@ -1,9 +1,7 @@
 #include "app/Backup.h"
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/QtTranslations.h"
 #include "app/Settings.h"
-#include "app/TFoHeslo.h"
 #include "app/TFoVelmora.h"
 #include "data/Database.h"
 #include "data/TDmVelmora.h"
@@ -12,7 +10,9 @@
 #include "widgets/DatasetModel.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
+#include "widgets/TFoHeslo.h"
 
 #include <QAbstractButton>
 #include <QAction>
