@@ -44,4 +44,8 @@ int backup(AdminContext& context, const QStringList& arguments);
 int restore(AdminContext& context, const QStringList& arguments);
 } // namespace AdminBackupCommands
 
+namespace AdminBatchFileCommands {
+int batchFiles(AdminContext& context, const QStringList& arguments);
+} // namespace AdminBatchFileCommands
+
 } // namespace velmora

@@ -15,6 +15,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminDatabaseCommands;
     using namespace AdminScriptCommands;
     using namespace AdminBackupCommands;
+    using namespace AdminBatchFileCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -32,6 +33,9 @@ const std::vector<AdminCommand>& adminCommands()
          QStringLiteral("zálohuje databázi (bez jména souboru do složky Archiv) a vypíše jméno zálohy"), 0, 1, backup},
         {QStringLiteral("restore"), QStringLiteral("SOUBOR"),
          QStringLiteral("obnoví databázi ze zálohy; nezdařená obnova databázi nezmění"), 1, 1, restore},
+        {QStringLiteral("batch-files"), QStringLiteral("ČÍSLO"),
+         QStringLiteral("vytvoří znovu soubor dávky a průvodku dávky z aktuálních dat (do složky Davky)"), 1, 1,
+         batchFiles},
     };
     return all;
 }
