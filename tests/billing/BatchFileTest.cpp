@@ -273,6 +273,40 @@ TEST_F(BatchFileTest, RefusalsStopTheRunAndKeepTheBatch)
     }
 }
 
+// A thousand documents do not fit the file: both files are still written, the user is told to cancel and
+// split the batch, and the thousandth document, whose number no longer fits, keeps no number.
+TEST_F(BatchFileTest, MoreThan999DocumentsAreWrittenAndReported)
+{
+    const char* rows[] = {
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<1000) "
+        "insert into Zadanky (PKPacienta, Zadanka, KodZP, LekarICZ, GarantICZ, DatumZad, DiagZakl, KodPrac) "
+        "select p.IDPacienta, '0000999', '205', '55667788', '55667788', '2026-01-05', 'S832', '01' "
+        "from n, Pacienti p where p.RC='9103034444'",
+        "insert into Vykony (PKPacienta, PKZadanky, KodZP, Zadanka, Poradi, Datum, Vykon, Pocet, JMinuty, "
+        "JBody, "
+        "RHPrac, PKDavky, PorD, Davka, Doklad) select z.PKPacienta, z.IDZadanky, '205', '0000999', '001', "
+        "'2026-02-16', '21001', 1, 10, 40, '01', 7, 2, '260302', '0000000' from Zadanky z where "
+        "z.Zadanka='0000999'",
+    };
+    for (const char* sql : rows)
+        ASSERT_TRUE(db().exec(QString::fromUtf8(sql)).ok()) << sql << db().lastError().text().toStdString();
+
+    QStringList messages;
+    const BatchFileRun run = writer(&messages).write({bothBatches()[1]}, kWrittenAt);
+    ASSERT_TRUE(run.status.ok()) << run.status.message().toStdString();
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("V dávce č. 260302 je více jak 999 dokladů.\nProtože to struktura "
+                                         "souboru dávky neumožňuje,\ndávku zrušte a rozdělte výběrem "
+                                         "datumu do !")});
+    ASSERT_EQ(run.written.size(), 1u);
+    EXPECT_EQ(run.written[0].documents, 1001);
+    EXPECT_TRUE(run.written[0].batchText.contains(QStringLiteral("\r\nE00071001001001205")));
+    EXPECT_TRUE(QFile::exists(run.written[0].coverPath));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Vykony where Davka='260302' and Doklad='0000000'")),
+              2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Vykony where Doklad='0007999'")), 1);
+}
+
 TEST(BatchFileRecordsTest, CountsAboveNineAreSplitIntoRecordsOfAtMostNine)
 {
     const struct
