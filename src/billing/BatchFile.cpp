@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -264,7 +266,9 @@ Result<WrittenBatchFile> BatchFile::writeOne(const BatchFileRequest& batch, cons
         return rows.status();
     if (rows->empty())
         return Result<WrittenBatchFile>::failure(noDataMessage());
-    if (rows->front().insurer != batch.insurer.trimmed())
+    // Any procedure of another insurer would be billed to the wrong one, not only a first one.
+    const QString insurer = batch.insurer.trimmed();
+    if (std::any_of(rows->begin(), rows->end(), [&](const ProcedureRow& r) { return r.insurer != insurer; }))
         return Result<WrittenBatchFile>::failure(
             QStringLiteral("V dávce %1 jsou data z jiné ZP než %2.\n              Nelze pokračovat !")
                 .arg(batch.number, batch.insurer));

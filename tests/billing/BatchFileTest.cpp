@@ -249,6 +249,14 @@ TEST_F(BatchFileTest, RefusalsStopTheRunAndKeepTheBatch)
                  db().exec(QStringLiteral("update Vykony set KodZP='201' where Davka='260301'")).ok());
          },
          QStringLiteral("V dávce 260301 jsou data z jiné ZP než 111.\n              Nelze pokračovat !")},
+        {"a later procedure of another insurer",
+         [this] {
+             ASSERT_TRUE(
+                 db().exec(QStringLiteral(
+                               "update Vykony set KodZP='201' where Davka='260301' and Vykon='21211'"))
+                     .ok());
+         },
+         QStringLiteral("V dávce 260301 jsou data z jiné ZP než 111.")},
         {"folder not writable",
          [this] {
              QFile blocker(davky());
