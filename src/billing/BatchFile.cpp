@@ -184,8 +184,9 @@ BatchFile::BatchFile(Database& db, QString folder, const QString& interfaceVersi
 
 QString BatchFile::interfaceVersion(const Settings& settings)
 {
+    // The shipped settings carry the default version.
     return BatchFileRecords::interfaceVersion(
-        settings.value(QStringLiteral("Connect"), QStringLiteral("DVDR1"), QStringLiteral("01:6.2.44")));
+        settings.value(QStringLiteral("Connect"), QStringLiteral("DVDR1")));
 }
 
 QString BatchFile::batchFileName(const BatchFileRequest& batch)

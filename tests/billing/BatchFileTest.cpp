@@ -1,4 +1,5 @@
 #include "billing/BatchFile.h"
+#include "app/Settings.h"
 #include "billing/BatchFileRecords.h"
 #include "data/Database.h"
 #include "service/AdminCommands.h"
@@ -353,6 +354,9 @@ TEST(BatchFileRecordsTest, DocumentNumberTakesTheLastFourDigitsOfTheBatchId)
     EXPECT_EQ(BatchFileRecords::documentNumber(7, 1), QStringLiteral("0007001"));
     EXPECT_EQ(BatchFileRecords::documentNumber(12345, 42), QStringLiteral("2345042"));
     EXPECT_EQ(BatchFileRecords::interfaceVersion(QStringLiteral(" 01:6.2.44 ")),
+              QStringLiteral("01:6.2.44    "));
+    // Without DVDR1 in the settings file the shipped version applies.
+    EXPECT_EQ(BatchFile::interfaceVersion(Settings(QStringLiteral("/nonexistent/Velmora.INI"))),
               QStringLiteral("01:6.2.44    "));
 }
 
