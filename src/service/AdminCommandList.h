@@ -44,4 +44,9 @@ int backup(AdminContext& context, const QStringList& arguments);
 int restore(AdminContext& context, const QStringList& arguments);
 } // namespace AdminBackupCommands
 
+namespace AdminBillingCommands {
+int batch(AdminContext& context, const QStringList& arguments);
+int batchCancel(AdminContext& context, const QStringList& arguments);
+} // namespace AdminBillingCommands
+
 } // namespace velmora

@@ -15,6 +15,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminDatabaseCommands;
     using namespace AdminScriptCommands;
     using namespace AdminBackupCommands;
+    using namespace AdminBillingCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -32,6 +33,14 @@ const std::vector<AdminCommand>& adminCommands()
          QStringLiteral("zálohuje databázi (bez jména souboru do složky Archiv) a vypíše jméno zálohy"), 0, 1, backup},
         {QStringLiteral("restore"), QStringLiteral("SOUBOR"),
          QStringLiteral("obnoví databázi ze zálohy; nezdařená obnova databázi nezmění"), 1, 1, restore},
+        {QStringLiteral("batch"),
+         QStringLiteral("--facility IČZ --cutoff RRRR-MM-DD [--type 1] [--insurers 111,205] [--regular] "
+                        "[--corrective]"),
+         QStringLiteral("vytvoří dávky ZP z výkonů provedených do data a vypíše je (číslo, druh, ZP, počet, body, "
+                        "Kč)"),
+         4, 10, batch},
+        {QStringLiteral("batch-cancel"), QStringLiteral("ČÍSLO"),
+         QStringLiteral("zruší dávku a uvolní její výkony pro jinou dávku"), 1, 1, batchCancel},
     };
     return all;
 }
