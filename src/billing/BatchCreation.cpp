@@ -64,6 +64,9 @@ Result<CreationRun> BatchCreation::create(const BatchRequest& request)
 {
     if (const FacilityCheck check = checkFacility(m_db, request.facilityIcz); !check.status)
         return check.status;
+    if (!request.cutoff.isValid())
+        return Result<CreationRun>::failure(
+            QStringLiteral("Není zadáno datum, do kterého se výkony účtují."));
     const BatchComputation computation(m_db);
     const auto lines = computation.lines();
     if (!lines)
@@ -95,11 +98,13 @@ Result<CreationRun> BatchCreation::create(const BatchRequest& request)
                 continue;
             }
             const QString prefix = kind == BatchKind::Regular ? QStringLiteral("N") : QStringLiteral("O");
-            m_db.exec(
+            const auto cleared = m_db.exec(
                 QStringLiteral("update VypDavLok set %1Vyber=0, %1Pocet=0, %1Minuty=0, %1Body=0, %1HodKc=0 "
                                "where KodZP=:zp")
                     .arg(prefix),
                 {{QStringLiteral(":zp"), line.kodZP}});
+            if (!cleared)
+                tell(m_tell, cleared.message(), MessageKind::Error);
             run.created.push_back(std::move(*made));
         }
     }
