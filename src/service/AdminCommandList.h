@@ -48,4 +48,9 @@ namespace AdminBatchFileCommands {
 int batchFiles(AdminContext& context, const QStringList& arguments);
 } // namespace AdminBatchFileCommands
 
+namespace AdminBillingCommands {
+int batch(AdminContext& context, const QStringList& arguments);
+int batchCancel(AdminContext& context, const QStringList& arguments);
+} // namespace AdminBillingCommands
+
 } // namespace velmora

@@ -16,6 +16,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminScriptCommands;
     using namespace AdminBackupCommands;
     using namespace AdminBatchFileCommands;
+    using namespace AdminBillingCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -36,6 +37,14 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("batch-files"), QStringLiteral("ČÍSLO"),
          QStringLiteral("vytvoří znovu soubor dávky a průvodku dávky z aktuálních dat (do složky Davky)"), 1, 1,
          batchFiles},
+        {QStringLiteral("batch"),
+         QStringLiteral("--facility IČZ --cutoff RRRR-MM-DD [--type 1] [--insurers 111,205] [--regular] "
+                        "[--corrective]"),
+         QStringLiteral("vytvoří dávky ZP z výkonů provedených do data a vypíše je (číslo, druh, ZP, počet, body, "
+                        "Kč)"),
+         4, 10, batch},
+        {QStringLiteral("batch-cancel"), QStringLiteral("ČÍSLO"),
+         QStringLiteral("zruší dávku a uvolní její výkony pro jinou dávku"), 1, 1, batchCancel},
     };
     return all;
 }
