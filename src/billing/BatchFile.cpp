@@ -199,6 +199,24 @@ QString BatchFile::coverFileName(const BatchFileRequest& batch)
     return batch.number.trimmed() + QStringLiteral("_P.") + batch.insurer.trimmed();
 }
 
+Status BatchFile::markCoverCancelled(Database& db, const QString& folder, const QString& number)
+{
+    auto insurer = db.scalar(QStringLiteral("select KodZP from DavkyZP where Davka=:davka order by IDDavky"),
+                             {{QStringLiteral(":davka"), number}});
+    if (!insurer)
+        return insurer.status();
+    if (insurer->isNull())
+        return Status::failure(QStringLiteral("Dávka %1 neexistuje.").arg(number));
+    const QString path = QDir(folder).filePath(coverFileName({insurer->toString(), number, u'1', {}}));
+    QFile cover(path);
+    if (!cover.exists())
+        return {};
+    if (!cover.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("Průvodku %1 nelze přečíst: %2").arg(path, cover.errorString()));
+    const auto mark = encoded(QStringLiteral("             !! ZRUŠENA !!\r\n"));
+    return writeFile(path, *mark + cover.readAll());
+}
+
 BatchFileRun BatchFile::write(const std::vector<BatchFileRequest>& batches, const QDateTime& writtenAt)
 {
     BatchFileRun run;

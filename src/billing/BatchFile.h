@@ -66,6 +66,9 @@ public:
     // Writes both files of one existing batch again from the present data, with its own kind and
     // point value.
     BatchFileRun rebuild(const QString& number, const QDateTime& writtenAt);
+    // After a batch is cancelled its cover says so on a first line of its own; the batch file stays as
+    // it was. A missing cover is no error: there is nothing to mark.
+    static Status markCoverCancelled(Database& db, const QString& folder, const QString& number);
 
 private:
     Result<WrittenBatchFile> writeOne(const BatchFileRequest& batch, const QDateTime& writtenAt);

@@ -1,6 +1,7 @@
 #include "billing/BatchCancellation.h"
 #include "billing/BatchComputation.h"
 #include "billing/BatchCreation.h"
+#include "billing/BatchFile.h"
 #include "data/Database.h"
 #include "service/AdminCommandList.h"
 #include "service/AdminContext.h"
@@ -110,13 +111,22 @@ int batch(AdminContext& c, const QStringList& arguments)
     const auto run = BatchCreation(db, c.print()).create(options->request);
     if (!run)
         return c.fail(run.message());
-    for (const CreatedBatch& b : run->created)
+    std::vector<BatchFileRequest> toWrite;
+    for (const CreatedBatch& b : run->created) {
+        toWrite.push_back({b.kodZP, b.number, kindCode(b.kind).at(0), b.pointValue});
         c.out() << QStringLiteral("%1 %2 %3 %4 %5 %6")
                        .arg(b.number, kindName(b.kind), b.kodZP)
                        .arg(b.sums.procedures)
                        .arg(b.sums.points)
                        .arg(b.sums.amount.toString())
                 << Qt::endl;
+    }
+    // The batches stand in the database; a file that cannot be written is made later by "batch-files".
+    BatchFile files(db, c.programDir().subfolder(QStringLiteral("Davky")),
+                    BatchFile::interfaceVersion(c.settings()), c.print());
+    const BatchFileRun written = files.write(toWrite, QDateTime::currentDateTime());
+    if (!written.status)
+        return c.fail(written.status.message());
     return run->failures.isEmpty() ? 0 : 1;
 }
 
@@ -125,10 +135,14 @@ int batchCancel(AdminContext& c, const QStringList& arguments)
     Database db;
     if (!c.open(db))
         return 1;
-    const auto done = BatchCancellation::cancel(db, arguments.first());
+    const QString number = arguments.first();
+    const auto done = BatchCancellation::cancel(db, number);
     if (!done)
         return c.fail(done.message());
     c.out() << *done << Qt::endl;
+    // Only a batch really cancelled gets the mark on its cover.
+    if (Status s = BatchFile::markCoverCancelled(db, c.programDir().subfolder(QStringLiteral("Davky")), number); !s)
+        return c.fail(s.message());
     return 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include "service/AdminCommands.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace velmora;
 
 namespace {
@@ -45,6 +48,9 @@ TEST_F(AdminBatches, BatchPrintsEachBatchMadeThenHasNothingToBill)
 {
     ASSERT_EQ(batch(QStringLiteral("--insurers 205,111 --regular")), 0) << err.toStdString();
     EXPECT_EQ(out, QStringLiteral("260301 běžná 111 3 999 1048.95\n260302 běžná 205 1 101 98.98\n"));
+    const QDir davky(t->programDir() + QStringLiteral("/Davky"));
+    for (const char* name : {"260301_1.111", "260301_P.111", "260302_1.205", "260302_P.205"})
+        EXPECT_TRUE(davky.exists(QString::fromLatin1(name))) << name;
     EXPECT_EQ(batch(QStringLiteral("--type 1")), 0) << err.toStdString();
     EXPECT_EQ(out, QStringLiteral("260303 opravná 111 2 100 105.00\n"));
     EXPECT_EQ(batch(), 0);
@@ -53,8 +59,15 @@ TEST_F(AdminBatches, BatchPrintsEachBatchMadeThenHasNothingToBill)
     EXPECT_EQ(run({QStringLiteral("batch-cancel"), QStringLiteral("260303")}), 0) << err.toStdString();
     EXPECT_EQ(out,
               QStringLiteral("Dávka 260303 byla zrušena.\nPoložky výkonů jsou uvolněné pro jinou dávku\n"));
+    QFile cover(davky.filePath(QStringLiteral("260303_P.111")));
+    ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+    const QByteArray coverBytes = cover.readAll();
+    EXPECT_TRUE(coverBytes.startsWith("             !! ZRU\x8A" "ENA !!\r\n")) << coverBytes.left(40).toStdString();
+    cover.close();
     EXPECT_EQ(run({QStringLiteral("batch-cancel"), QStringLiteral("260303")}), 1);
     EXPECT_EQ(err, QStringLiteral("Zrušení dávky 260303 se neprovedlo.\nDávka 260303 již byla zrušena.\n"));
+    ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cover.readAll(), coverBytes) << "a refused cancel leaves the cover as it was";
     EXPECT_EQ(batch(QStringLiteral("--corrective")), 0) << err.toStdString();
     EXPECT_EQ(out, QStringLiteral("260304 opravná 111 2 100 105.00\n"));
 }
