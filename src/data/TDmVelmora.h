@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/LookupCache.h"
 
 #include <QHash>
 #include <QObject>
@@ -76,14 +77,13 @@ public:
     void forgetLookups();
 
 private:
-    class LookupCache;
     Dataset& make(const char* name, const char* sql, const char* updateTable);
     LookupCache& cache(const QString& table);
     void declareColumns();
     void declareCalculated();
     void declareChecks();
 
-    QHash<QString, std::shared_ptr<LookupCache>> m_caches;
+    QHash<QString, LookupCache*> m_caches; // by table; owned as children
 };
 
 } // namespace velmora
