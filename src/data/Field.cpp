@@ -87,14 +87,6 @@ EditMask::EditMask(const QString& mask) : m_source(mask)
     }
 }
 
-bool EditMask::hasLiterals() const
-{
-    for (const Position& p : m_positions)
-        if (p.slot == Slot::Literal)
-            return true;
-    return false;
-}
-
 int EditMask::storedLength() const
 {
     int n = 0;
@@ -426,29 +418,9 @@ QString Field::asString() const
     return value().toString();
 }
 
-qint64 Field::asInt() const
-{
-    return value().toLongLong();
-}
-
-double Field::asDouble() const
-{
-    return value().toDouble();
-}
-
-bool Field::asBool() const
-{
-    return value().toBool();
-}
-
 QDate Field::asDate() const
 {
     return value().toDateTime().date();
-}
-
-QDateTime Field::asDateTime() const
-{
-    return value().toDateTime();
 }
 
 Status Field::setValue(const QVariant& value)

@@ -117,14 +117,6 @@ Dataset* TDmVelmora::dataset(const QString& name) const
     return m_byName.value(name);
 }
 
-QStringList TDmVelmora::datasetNames() const
-{
-    QStringList names;
-    for (const auto& d : m_owned)
-        names << d->objectName();
-    return names;
-}
-
 LookupCache& TDmVelmora::cache(const QString& table)
 {
     LookupCache*& slot = m_caches[table];
@@ -165,15 +157,6 @@ void TDmVelmora::closeAll()
 {
     for (const auto& d : m_owned)
         d->close();
-}
-
-QString TDmVelmora::facilityName(const QString& icz)
-{
-    const QVariantList row =
-        cache(QStringLiteral("Param")).row(QStringLiteral("select Nazev, DodNaz from Param where SmlZariz=:k"), icz);
-    if (row.isEmpty())
-        return QStringLiteral("Celé rehabilitační středisko");
-    return row[0].toString().trimmed() + QLatin1Char(' ') + row[1].toString().trimmed();
 }
 
 void TDmVelmora::declareColumns()

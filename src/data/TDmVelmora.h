@@ -35,7 +35,6 @@ public:
 
     // The shared datasets by their names ("QPacienti", ...); nullptr for an unknown name.
     Dataset* dataset(const QString& name) const;
-    QStringList datasetNames() const;
 
     Dataset& QDiagnozy;
     Dataset& QOdbornost;
@@ -69,9 +68,6 @@ public:
     void closeAll();
     // Routes the datasets' messages (check failures, refusals) to the user.
     void setMessageFn(const MessageFn& messages);
-
-    // "Nazev DodNaz" of the facility with this IČZ, or "Celé rehabilitační středisko" when there is none.
-    QString facilityName(const QString& icz);
 
     // Forgets every cached look-up (after a conversion or restore replaced whole tables).
     void forgetLookups();

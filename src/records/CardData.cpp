@@ -303,12 +303,6 @@ QString CardData::insurerAbbreviation(const QString& code)
     return firstOf(row(kInsurerSql, code)).toString().trimmed();
 }
 
-QString CardData::insurerName(const QString& code)
-{
-    const QVariantList r = row(kInsurerSql, code);
-    return r.size() > 1 ? r[1].toString().trimmed() : QString();
-}
-
 QString CardData::doctorName(const QString& icz)
 {
     return joinedName(row(kDoctorSql, icz).mid(0, 3));
@@ -328,11 +322,6 @@ QString CardData::procedureDescription(const QString& code)
 {
     const QVariantList r = row(kProcedureSql, code);
     return r.size() > 1 ? r[1].toString() : QString();
-}
-
-QString CardData::procedureSpecialty(const QString& code)
-{
-    return firstOf(row(kProcedureSql, code)).toString().trimmed();
 }
 
 void CardData::declarePatients()

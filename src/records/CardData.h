@@ -73,12 +73,10 @@ public:
 
     // --- names shown beside code fields (empty when the code is unknown) ---------------------------
     QString insurerAbbreviation(const QString& code);
-    QString insurerName(const QString& code);
     QString doctorName(const QString& icz);
     QString staffName(const QString& code);
     QString diagnosisName(const QString& code);
     QString procedureDescription(const QString& code);
-    QString procedureSpecialty(const QString& code);
 
 signals:
     void messageChanged(const QString& text, bool error);
