@@ -1,8 +1,8 @@
 #include "app/TFoInstDB.h"
 
-#include "app/Prompts.h"
 #include "data/Database.h"
 #include "data/Installation.h"
+#include "widgets/Prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,18 +3,17 @@
 #include "app/Backup.h"
 #include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoCekat.h"
 #include "app/TFoInstDB.h"
-#include "app/TFoNapoveda.h"
 #include "app/WindowCatalog.h"
 #include "codelists/CodeListRules.h"
-#include "codelists/CodeListWindow.h"
-#include "records/TFoKarta.h"
 #include "data/Database.h"
 #include "data/TDmVelmora.h"
+#include "records/CardOptions.h"
 #include "service/ProcedureList.h"
+#include "widgets/Prompts.h"
+#include "widgets/TFoNapoveda.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -933,11 +932,7 @@ QWidget* TFoVelmora::openPatientCard(int staffCode)
             layout = QStringLiteral("0");
     }
     options.layout = layout;
-    auto* card = new records::TFoKarta(m_db, options);
-    card->setPickerOpener([this](const records::TFoKarta::PickerRequest& request) {
-        const QPoint position = request.list == QLatin1String("TFoTexty") ? codeListPosition() : request.position;
-        CodeLists::open(*this, request.list, position, 1, request.present, request.insurer);
-    });
+    QWidget* card = WindowCatalog::makePatientCard(*this, options);
     registerWindow(key, card);
     card->move(outputPosition());
     card->show();

@@ -3,6 +3,7 @@
 #include "app/Login.h"
 #include "app/StartUp.h"
 #include "data/ConnectionParams.h"
+#include "widgets/Shell.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -31,7 +32,8 @@ struct Control;
 
 // The main window: the menu and speed buttons from which every window opens, the start-up sequence run
 // when it first becomes active, the rights each item asks for and the exclusivity of the output windows.
-class TFoVelmora : public QMainWindow
+// It is the Shell of every window it opens.
+class TFoVelmora : public QMainWindow, public Shell
 {
     Q_OBJECT
 public:
@@ -41,32 +43,33 @@ public:
     // Run-time values other windows read.
     const QString& databaseName() const { return m_databaseName; }
     const StartUpState& state() const { return m_state; }
-    const QString& facilityIcz() const { return m_facilityIcz; }
+    const QString& facilityIcz() const override { return m_facilityIcz; }
     int chosenStaffCode() const { return m_chosenStaffCode; }
     const QString& chosenRights() const { return m_chosenRights; }
     int connectFailures() const { return m_connectFailures; }
     bool started() const { return m_started; }
     Database& database() { return m_db; }
-    TDmVelmora& dataModule() { return m_dm; }
-    const ProgramDir& programDir() const { return m_programDir; }
+    TDmVelmora& dataModule() override { return m_dm; }
+    const ProgramDir& programDir() const override { return m_programDir; }
+    QWidget& mainWidget() override { return *this; }
 
     // Asks for a login of `level` for `purpose` unless the sole administrator makes it unnecessary.
     // Returns the accepted staff code, 0 for nobody.
     int askLogin(Login::Level level, Login::Purpose purpose);
     // The login window at `position`, or the sole administrator without asking; the whole answer.
-    Login::Outcome login(Login::Level level, Login::Purpose purpose, QPoint position);
+    Login::Outcome login(Login::Level level, Login::Purpose purpose, QPoint position) override;
     void selectFacilityOfStaff(int staffCode);
     // The windows opened from the menu exist once; an open one is only brought forward. A factory makes
     // the window of a menu item on first use (WindowCatalog lists them all).
-    using WindowFactory = std::function<QWidget*(TFoVelmora&)>;
+    using WindowFactory = std::function<QWidget*(Shell&)>;
     void setWindowFactory(const QString& key, WindowFactory factory);
     // Shows the window of `key`, making it when needed; nullptr when the item has no window yet.
     QWidget* showWindow(const QString& key);
     // The patient card of a staff member: one per staff code, an open one is brought forward.
     QWidget* openPatientCard(int staffCode);
-    void registerWindow(const QString& key, QWidget* window);
+    void registerWindow(const QString& key, QWidget* window) override;
     // Where windows of each kind open, relative to the main window.
-    QPoint codeListPosition() const { return QPoint(x() + 7, y() + 54); }
+    QPoint codeListPosition() const override { return QPoint(x() + 7, y() + 54); }
     QPoint outputPosition() const { return QPoint(x() + 10, y() + 32); }
     QWidget* openWindow(const QString& key) const;
     // Opens the program database; on failure counts it and tells the user.
@@ -75,7 +78,7 @@ public:
     // Runs the start-up sequence (also when the window first becomes active).
     void startUp();
     // The next activation re-runs the connection and initialisation, without the program login.
-    void markStartUpPending() { m_startUpPending = true; }
+    void markStartUpPending() override { m_startUpPending = true; }
     void showAbout();
     QString aboutText();
     // Backup to a dated file in the archive folder, and the restore with its countdown. Both run on a

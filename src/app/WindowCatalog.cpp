@@ -2,6 +2,7 @@
 
 #include "app/TFoVelmora.h"
 #include "codelists/CodeListWindow.h"
+#include "records/TFoKarta.h"
 
 namespace velmora::WindowCatalog {
 
@@ -11,6 +12,17 @@ void install(TFoVelmora& mainWindow)
     for (const char* key : {"TFoLekari", "TFoZdrPojP", "TFoDiagnozy", "TFoPracov", "TFoVykU", "TFoVykD", "TFoVykZ",
                             "TFoOdbornost", "TFoOdborP", "TFoParam", "TFoPSC", "TFoTexty"})
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
+}
+
+QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)
+{
+    auto* card = new records::TFoKarta(mainWindow.database(), options);
+    card->setPickerOpener([&mainWindow](const records::TFoKarta::PickerRequest& request) {
+        const QPoint position =
+            request.list == QLatin1String("TFoTexty") ? mainWindow.codeListPosition() : request.position;
+        CodeLists::open(mainWindow, request.list, position, 1, request.present, request.insurer);
+    });
+    return card;
 }
 
 } // namespace velmora::WindowCatalog

@@ -1,10 +1,10 @@
 #include "app/ConnectionSettings.h"
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/QtTranslations.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
 #include "data/TDmVelmora.h"
+#include "widgets/Prompts.h"
 
 #include <QApplication>
 

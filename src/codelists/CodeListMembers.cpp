@@ -1,11 +1,11 @@
 #include "codelists/CodeListMembers.h"
 
-#include "app/TFoVelmora.h"
 #include "codelists/TFoParam.h"
 #include "codelists/TFoPracov.h"
 #include "codelists/TFoZdrPojD.h"
 #include "data/Dataset.h"
 #include "widgets/DbGrid.h"
+#include "widgets/Shell.h"
 
 #include <QKeyEvent>
 
@@ -164,7 +164,7 @@ CodeListDeclaration vykZ()
 
 } // namespace
 
-TFoZdrPojP::TFoZdrPojP(TFoVelmora& main) : CodeListWindow(main, zdrPojP())
+TFoZdrPojP::TFoZdrPojP(Shell& shell) : CodeListWindow(shell, zdrPojP())
 {
     m_navigator->setAction(DbNavigator::Insert, [this] { openDetail(DbNavigator::Insert); });
     m_navigator->setAction(DbNavigator::Edit, [this] { openDetail(DbNavigator::Edit); });
@@ -174,7 +174,7 @@ TFoZdrPojD* TFoZdrPojP::openDetail(DbNavigator::Button action)
 {
     if (m_mode != 0)
         return nullptr;
-    TFoZdrPojD* detail = TFoZdrPojD::open(m_main, pos() + QPoint(7, 33));
+    TFoZdrPojD* detail = TFoZdrPojD::open(m_shell, pos() + QPoint(7, 33));
     if (action == DbNavigator::Insert)
         m_dataset->insert();
     else if (action == DbNavigator::Edit)
@@ -210,7 +210,7 @@ bool TFoZdrPojP::eventFilter(QObject* watched, QEvent* event)
 
 namespace CodeLists {
 
-CodeListWindow* makeWindow(TFoVelmora& main, const QString& key)
+CodeListWindow* makeWindow(Shell& shell, const QString& key)
 {
     using Declare = CodeListDeclaration (*)();
     static const QHash<QString, Declare> plain{
@@ -219,23 +219,23 @@ CodeListWindow* makeWindow(TFoVelmora& main, const QString& key)
         {QStringLiteral("TFoPSC"), psc},         {QStringLiteral("TFoSeznam"), seznam},
         {QStringLiteral("TFoTexty"), texty},     {QStringLiteral("TFoVykZ"), vykZ}};
     if (const Declare declare = plain.value(key))
-        return new CodeListWindow(main, declare());
+        return new CodeListWindow(shell, declare());
     if (key == QLatin1String("TFoZdrPojP"))
-        return new TFoZdrPojP(main);
+        return new TFoZdrPojP(shell);
     if (key == QLatin1String("TFoVykU"))
-        return new TFoVykU(main);
+        return new TFoVykU(shell);
     if (key == QLatin1String("TFoVykD"))
-        return new TFoVykD(main);
+        return new TFoVykD(shell);
     if (key == QLatin1String("TFoPracov"))
-        return new TFoPracov(main);
+        return new TFoPracov(shell);
     return nullptr;
 }
 
-std::function<QWidget*(TFoVelmora&)> menuFactory(const QString& key)
+std::function<QWidget*(Shell&)> menuFactory(const QString& key)
 {
     if (key == QLatin1String("TFoParam"))
-        return [](TFoVelmora& main) -> QWidget* { return new TFoParam(main); };
-    return [key](TFoVelmora& main) { return open(main, key, main.codeListPosition(), 0); };
+        return [](Shell& shell) -> QWidget* { return new TFoParam(shell); };
+    return [key](Shell& shell) { return open(shell, key, shell.codeListPosition(), 0); };
 }
 
 } // namespace CodeLists

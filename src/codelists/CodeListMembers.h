@@ -15,7 +15,7 @@ class TFoZdrPojP : public CodeListWindow
 {
     Q_OBJECT
 public:
-    explicit TFoZdrPojP(TFoVelmora& main);
+    explicit TFoZdrPojP(Shell& shell);
     TFoZdrPojD* openDetail(DbNavigator::Button action);
 
 protected:
@@ -29,7 +29,7 @@ class TFoVykU : public CodeListWindow
 {
     Q_OBJECT
 public:
-    explicit TFoVykU(TFoVelmora& main);
+    explicit TFoVykU(Shell& shell);
     void open(QPoint position, int mode, const QString& initial, int insurer = 0) override;
     void toggleCheckView();
     void updatePoints();
@@ -55,7 +55,7 @@ class TFoVykD : public CodeListWindow
 {
     Q_OBJECT
 public:
-    explicit TFoVykD(TFoVelmora& main);
+    explicit TFoVykD(Shell& shell);
     void open(QPoint position, int mode, const QString& initial, int insurer = 0) override;
     void showView(CodeListRules::DistributedView view, const QString& specialty = {});
     void onlyInUse();

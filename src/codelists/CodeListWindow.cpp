@@ -1,8 +1,5 @@
 #include "codelists/CodeListWindow.h"
 
-#include "app/Prompts.h"
-#include "app/TFoNapoveda.h"
-#include "app/TFoVelmora.h"
 #include "app/ProgramDir.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
@@ -12,7 +9,10 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
 #include "widgets/FormKeys.h"
+#include "widgets/Prompts.h"
+#include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
+#include "widgets/TFoNapoveda.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -98,9 +98,9 @@ QHash<QString, QPointer<QWidget>>& registry()
 
 } // namespace
 
-CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListDeclaration declaration)
-    : QWidget(&main, Qt::Window), m_main(main), m_dm(main.dataModule()), m_decl(std::move(declaration)),
-      m_dataset(m_dm.dataset(m_decl.dataset))
+CodeListWindow::CodeListWindow(Shell& shell, CodeListDeclaration declaration)
+    : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_dm(shell.dataModule()),
+      m_decl(std::move(declaration)), m_dataset(m_dm.dataset(m_decl.dataset))
 {
     Q_ASSERT(m_dataset);
     setObjectName(m_decl.key);
@@ -217,7 +217,7 @@ CodeListWindow::CodeListWindow(TFoVelmora& main, CodeListDeclaration declaration
 
     m_keys = new FormKeys(this);
     m_keys->keepEnter(m_grid);
-    m_keys->setHelp([this] { TFoNapoveda::showHelp(m_main.programDir().path()); });
+    m_keys->setHelp([this] { TFoNapoveda::showHelp(m_shell.programDir().path()); });
     m_keys->setKey(Qt::Key_F3, [this] {
         if (m_edHledat)
             m_edHledat->setFocus();
@@ -359,7 +359,7 @@ void CodeListWindow::askNested(const QString& key, Field* field, const QString& 
         m_modeBeforeNested = m_mode;
     m_mode = 2;
     PickResult::shared().ask(field);
-    if (!CodeLists::open(m_main, key, QPoint(500, 60), 1, present, extra)) {
+    if (!CodeLists::open(m_shell, key, QPoint(500, 60), 1, present, extra)) {
         m_mode = m_modeBeforeNested;
         PickResult::shared().forget(field);
     }
@@ -397,7 +397,7 @@ void CodeListWindow::reopenOnSavedKey()
 
 void CodeListWindow::printReport(const QString& name, const ReportData& data)
 {
-    const ReportLibrary library(ReportLibrary::folderIn(m_main.programDir().path()));
+    const ReportLibrary library(ReportLibrary::folderIn(m_shell.programDir().path()));
     const auto report = library.run(name, data);
     if (!report) {
         Prompts::instance().message(this, MessageKind::Error, report.message());
@@ -472,7 +472,7 @@ void CodeListWindow::closeEvent(QCloseEvent* event)
 void CodeListWindow::hideEvent(QHideEvent* event)
 {
     // The menu opens it again through its factory, in mode 0.
-    m_main.registerWindow(m_decl.key, nullptr);
+    m_shell.registerWindow(m_decl.key, nullptr);
     QWidget::hideEvent(event);
 }
 
@@ -500,7 +500,7 @@ bool CodeListWindow::eventFilter(QObject* watched, QEvent* event)
 
 namespace CodeLists {
 
-CodeListWindow* makeWindow(TFoVelmora& main, const QString& key); // the members, CodeListMembers.cpp
+CodeListWindow* makeWindow(Shell& shell, const QString& key); // the members, CodeListMembers.cpp
 
 QWidget* existing(const QString& key)
 {
@@ -512,11 +512,11 @@ void remember(const QString& key, QWidget* window)
     registry().insert(key, window);
 }
 
-QWidget* open(TFoVelmora& main, const QString& key, QPoint position, int mode, const QString& initial, int insurer)
+QWidget* open(Shell& shell, const QString& key, QPoint position, int mode, const QString& initial, int insurer)
 {
     auto* window = qobject_cast<CodeListWindow*>(existing(key));
     if (!window) {
-        window = makeWindow(main, key);
+        window = makeWindow(shell, key);
         if (!window)
             return nullptr;
         registry().insert(key, window);

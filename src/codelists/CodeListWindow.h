@@ -28,9 +28,9 @@ class DbGrid;
 class DbMemo;
 class Field;
 class FormKeys;
+class Shell;
 class StatusLine;
 class TDmVelmora;
-class TFoVelmora;
 
 // One clickable column title: the order it gives and what the search box then looks in.
 struct SortChoice
@@ -77,7 +77,7 @@ class CodeListWindow : public QWidget
 {
     Q_OBJECT
 public:
-    CodeListWindow(TFoVelmora& main, CodeListDeclaration declaration);
+    CodeListWindow(Shell& shell, CodeListDeclaration declaration);
     ~CodeListWindow() override;
 
     const CodeListDeclaration& declaration() const { return m_decl; }
@@ -120,7 +120,7 @@ protected:
     void printReport(const QString& name, const ReportData& data);
     QString codeField() const;
 
-    TFoVelmora& m_main;
+    Shell& m_shell;
     TDmVelmora& m_dm;
     CodeListDeclaration m_decl;
     Dataset* m_dataset;
@@ -150,13 +150,13 @@ namespace CodeLists {
 
 // Opens the list of `key` (creating it once) at `position` in `mode` on `initial`; `insurer` selects the
 // procedures in use. Returns the window, or nullptr when the list opens nothing in that mode.
-QWidget* open(TFoVelmora& main, const QString& key, QPoint position, int mode, const QString& initial = {},
+QWidget* open(Shell& shell, const QString& key, QPoint position, int mode, const QString& initial = {},
               int insurer = 0);
 // The window of `key` if it exists (shown or hidden after a pick), and keeping one.
 QWidget* existing(const QString& key);
 void remember(const QString& key, QWidget* window);
-// The factory of a menu item: the list in mode 0 at the code-list position of the main window.
-std::function<QWidget*(TFoVelmora&)> menuFactory(const QString& key);
+// The factory of a menu item: the list in mode 0 at the shell's code-list position.
+std::function<QWidget*(Shell&)> menuFactory(const QString& key);
 
 // Questions this module asks with dialogs of its own; tests replace them.
 struct Hooks

@@ -84,10 +84,10 @@ private:
 
 } // namespace
 
-void CodeLists::linkPostalCode(TFoVelmora& main, DbEdit* psc, const QString& townField)
+void CodeLists::linkPostalCode(Shell& shell, DbEdit* psc, const QString& townField)
 {
-    new PickerLink(psc, [&main](const QString& present) {
-        CodeLists::open(main, QStringLiteral("TFoPSC"), QPoint(500, 60), 1, present);
+    new PickerLink(psc, [&shell](const QString& present) {
+        CodeLists::open(shell, QStringLiteral("TFoPSC"), QPoint(500, 60), 1, present);
     });
     // Installed after the link's filter, so it runs first.
     new TownTaker(psc, townField);

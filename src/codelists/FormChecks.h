@@ -10,7 +10,7 @@ class QWidget;
 namespace velmora {
 
 class DbEdit;
-class TFoVelmora;
+class Shell;
 
 // What a form does when a control is entered or left: a hint on entering, a check on leaving that can
 // keep the focus in the control. A bound edit hands its text to the field before the check runs.
@@ -36,7 +36,7 @@ private:
 namespace CodeLists {
 // F7 or a double click on a postal-code edit opens the postal codes as a picker at (500, 60); the
 // picked code comes back into the edit's field and the town into `townField` while the row is edited.
-void linkPostalCode(TFoVelmora& main, DbEdit* psc, const QString& townField);
+void linkPostalCode(Shell& shell, DbEdit* psc, const QString& townField);
 } // namespace CodeLists
 
 } // namespace velmora

@@ -1,9 +1,7 @@
 #include "codelists/CodeListMembers.h"
 
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/Settings.h"
-#include "app/TFoVelmora.h"
 #include "codelists/PickListDelegate.h"
 #include "data/Dataset.h"
 #include "data/PickResult.h"
@@ -13,6 +11,8 @@
 #include "widgets/DatasetModel.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/Prompts.h"
+#include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 
 // --- procedures in use -------------------------------------------------------------------------------
 
-TFoVykU::TFoVykU(TFoVelmora& main) : CodeListWindow(main, vykU()), m_list(CodeListRules::proceduresInUse(0))
+TFoVykU::TFoVykU(Shell& shell) : CodeListWindow(shell, vykU()), m_list(CodeListRules::proceduresInUse(0))
 {
     m_bbKontrola = button(this, "BbKontrola", QStringLiteral("Kontrola bodů"), QStringLiteral("Na oficiální číselník ZP"));
     m_bbAktual = button(this, "BbAktual", QStringLiteral("Aktualizace bodů"), QStringLiteral("Všech výkonů dle číselníku ZP"));
@@ -198,7 +198,7 @@ bool TFoVykU::mayClose()
 
 // --- distributed procedures --------------------------------------------------------------------------
 
-TFoVykD::TFoVykD(TFoVelmora& main) : CodeListWindow(main, vykD())
+TFoVykD::TFoVykD(Shell& shell) : CodeListWindow(shell, vykD())
 {
     m_btUziv = button(this, "BtUziv", QStringLiteral("Jen užívané"));
     m_btRedukce = button(this, "BtRedukce", QStringLiteral("Jen povolé odbornosti"));
@@ -268,10 +268,10 @@ void TFoVykD::reduceOrAll()
 
 void TFoVykD::download()
 {
-    Settings settings(m_main.programDir().settingsFile());
+    Settings settings(m_shell.programDir().settingsFile());
     ProcedureListUpdate::Options options;
     options.servers = ProcedureListUpdate::serversFromSettings(settings);
-    options.folder = m_main.programDir().scriptDir();
+    options.folder = m_shell.programDir().scriptDir();
     // Owned by the window: closing it abandons a running download.
     auto* update = new ProcedureListUpdate(m_dataset->database(), options, Prompts::instance().messageFn(this),
                                            [this](const QString& caption, const QString& text) {
@@ -289,7 +289,7 @@ void TFoVykD::download()
 void TFoVykD::openNestedPicker()
 {
     // Only for looking a specialty up: nothing comes back.
-    CodeLists::open(m_main, QStringLiteral("TFoOdbornost"), QPoint(500, 60), 1,
+    CodeLists::open(m_shell, QStringLiteral("TFoOdbornost"), QPoint(500, 60), 1,
                     m_dataset->value(QStringLiteral("Odbornost")).toString().trimmed());
 }
 

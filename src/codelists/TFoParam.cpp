@@ -2,9 +2,6 @@
 
 #include "app/Login.h"
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
-#include "app/TFoNapoveda.h"
-#include "app/TFoVelmora.h"
 #include "codelists/CodeListRules.h"
 #include "codelists/CodeListWindow.h"
 #include "codelists/FormChecks.h"
@@ -16,7 +13,10 @@
 #include "widgets/DbMemo.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/FormKeys.h"
+#include "widgets/Prompts.h"
+#include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
+#include "widgets/TFoNapoveda.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -49,13 +49,14 @@ DbEdit* TFoParam::edit(const char* name, const char* field, Dataset* dataset)
     return e;
 }
 
-TFoParam::TFoParam(TFoVelmora& main) : QWidget(&main, Qt::Window), m_main(main), m_param(main.dataModule().QParam)
+TFoParam::TFoParam(Shell& shell)
+    : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_param(shell.dataModule().QParam)
 {
     setObjectName(QStringLiteral("TFoParam"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(700, 420);
-    move(main.codeListPosition());
-    TDmVelmora& dm = main.dataModule();
+    move(shell.codeListPosition());
+    TDmVelmora& dm = shell.dataModule();
     // Read again: the first login of a new database has made its first row since the list was opened.
     if (m_param.isActive())
         m_param.refresh();
@@ -200,7 +201,7 @@ TFoParam::TFoParam(TFoVelmora& main) : QWidget(&main, Qt::Window), m_main(main),
     connect(&m_param, &Dataset::postFailed, edSmlZar, [edSmlZar] { edSmlZar->setFocus(); });
 
     auto* keys = new FormKeys(this);
-    keys->setHelp([this] { TFoNapoveda::showHelp(m_main.programDir().path()); });
+    keys->setHelp([this] { TFoNapoveda::showHelp(m_shell.programDir().path()); });
     keys->setKey(Qt::Key_Escape, [this] { close(); });
 
     const MessageFn messages = Prompts::instance().messageFn(this);
@@ -239,11 +240,16 @@ TFoParam::TFoParam(TFoVelmora& main) : QWidget(&main, Qt::Window), m_main(main),
     choice(edTypKarty, "TypKarty", QStringLiteral(" 0-Původní    1-Klasik    2-Zoom"),
            {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     choice(edFaVP, "FaVP", QStringLiteral(" V-Výkonová    P-Paušální"), {QStringLiteral("V"), QStringLiteral("P")});
-    CodeLists::linkPostalCode(main, edPSC, QStringLiteral("Misto"));
+    CodeLists::linkPostalCode(shell, edPSC, QStringLiteral("Misto"));
     refreshCaption();
     if (firstFacilityMissing()) {
         editFirstFacility();
         m_status->showHint(QStringLiteral(" Vyplňte údaje pracoviště (IČZ je nutné) a uložte je"));
+        // The hint is only true until the first facility is saved.
+        connect(&m_param, &Dataset::posted, m_status, [this] {
+            if (!firstFacilityMissing())
+                m_status->clearMessage();
+        });
     }
 }
 
@@ -291,7 +297,7 @@ void TFoParam::closeEvent(QCloseEvent* event)
     if (m_param.isEditing())
         m_param.cancel();
     // Backup reminder, duplex and the current facility are read again.
-    m_main.markStartUpPending();
+    m_shell.markStartUpPending();
     event->accept();
 }
 

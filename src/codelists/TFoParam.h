@@ -9,8 +9,8 @@ namespace velmora {
 
 class Dataset;
 class DbEdit;
+class Shell;
 class StatusLine;
-class TFoVelmora;
 
 // The facilities' parameters, one row per contracted facility, over the shared parameters dataset.
 // The first row also holds the program's password, which can only be replaced, never read.
@@ -18,7 +18,7 @@ class TFoParam : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFoParam(TFoVelmora& main);
+    explicit TFoParam(Shell& shell);
     StatusLine* statusLine() const { return m_status; }
     void changePassword();
 
@@ -32,7 +32,7 @@ private:
     bool firstFacilityMissing();
     void editFirstFacility();
 
-    TFoVelmora& m_main;
+    Shell& m_shell;
     Dataset& m_param;
     StatusLine* m_status;
     QLabel* m_lbHeslo;

@@ -1,8 +1,6 @@
 #include "codelists/TFoPracov.h"
 
 #include "app/Login.h"
-#include "app/Prompts.h"
-#include "app/TFoVelmora.h"
 #include "codelists/PickListDelegate.h"
 #include "data/Dataset.h"
 #include "data/TDmVelmora.h"
@@ -10,6 +8,8 @@
 #include "reports/engine/StaffReport.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbGrid.h"
+#include "widgets/Prompts.h"
+#include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
 
 #include <QHBoxLayout>
@@ -59,7 +59,7 @@ int TFoPracov::storedColour(const QColor& colour)
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
 }
 
-TFoPracov::TFoPracov(TFoVelmora& main) : CodeListWindow(main, pracov())
+TFoPracov::TFoPracov(Shell& shell) : CodeListWindow(shell, pracov())
 {
     for (Nav::Button b : {Nav::Insert, Nav::Delete, Nav::Edit})
         m_navigator->setAction(b, [this, b] { change(b); });
@@ -125,7 +125,7 @@ bool TFoPracov::loggedIn()
 {
     if (m_tag != 0 || m_firstMember)
         return true;
-    const Login::Outcome outcome = m_main.login(Login::AnyStaff, Login::StaffRecords, pos() + QPoint(200, 63));
+    const Login::Outcome outcome = m_shell.login(Login::AnyStaff, Login::StaffRecords, pos() + QPoint(200, 63));
     m_tag = outcome.accepted ? outcome.staffWindowTag : 0;
     if (CodeListRules::isUserTag(m_tag)) {
         const auto own = CodeListRules::staffList(m_tag);
@@ -215,7 +215,7 @@ void TFoPracov::showColour()
 void TFoPracov::print()
 {
     MemoryReportData data;
-    if (Status s = StaffReport::load(m_dataset->database(), m_main.facilityIcz(), data); !s) {
+    if (Status s = StaffReport::load(m_dataset->database(), m_shell.facilityIcz(), data); !s) {
         Prompts::instance().message(this, MessageKind::Error, s.message());
         return;
     }
@@ -236,7 +236,7 @@ bool TFoPracov::mayClose()
     }
     m_dataset->declare(QStringLiteral("UzP")).setReadOnly(false);
     // The sole administrator and the facility may have changed.
-    m_main.markStartUpPending();
+    m_shell.markStartUpPending();
     return true;
 }
 

@@ -15,7 +15,7 @@ class TFoPracov : public CodeListWindow
 {
     Q_OBJECT
 public:
-    explicit TFoPracov(TFoVelmora& main);
+    explicit TFoPracov(Shell& shell);
     void open(QPoint position, int mode, const QString& initial, int insurer = 0) override;
     // 0 until a login here; then 100 + code for an administrator, 200 + code for a user.
     int tag() const { return m_tag; }

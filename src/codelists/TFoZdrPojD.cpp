@@ -1,9 +1,6 @@
 #include "codelists/TFoZdrPojD.h"
 
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
-#include "app/TFoNapoveda.h"
-#include "app/TFoVelmora.h"
 #include "codelists/CodeListRules.h"
 #include "codelists/CodeListWindow.h"
 #include "codelists/FormChecks.h"
@@ -12,7 +9,10 @@
 #include "widgets/DbEdit.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/FormKeys.h"
+#include "widgets/Prompts.h"
+#include "widgets/Shell.h"
 #include "widgets/StatusLine.h"
+#include "widgets/TFoNapoveda.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -21,12 +21,12 @@
 
 namespace velmora {
 
-TFoZdrPojD* TFoZdrPojD::open(TFoVelmora& main, QPoint position)
+TFoZdrPojD* TFoZdrPojD::open(Shell& shell, QPoint position)
 {
     const QString key = QStringLiteral("TFoZdrPojD");
     auto* window = qobject_cast<TFoZdrPojD*>(CodeLists::existing(key));
     if (!window) {
-        window = new TFoZdrPojD(main);
+        window = new TFoZdrPojD(shell);
         window->move(position);
         CodeLists::remember(key, window);
     }
@@ -54,8 +54,8 @@ bool TFoZdrPojD::editing() const
     return m_zdrPoj.isEditing();
 }
 
-TFoZdrPojD::TFoZdrPojD(TFoVelmora& main)
-    : QWidget(&main, Qt::Window), m_main(main), m_zdrPoj(main.dataModule().QZdrPoj)
+TFoZdrPojD::TFoZdrPojD(Shell& shell)
+    : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_zdrPoj(shell.dataModule().QZdrPoj)
 {
     setObjectName(QStringLiteral("TFoZdrPojD"));
     setWindowTitle(QStringLiteral("Zdravotní pojišťovna"));
@@ -127,7 +127,7 @@ TFoZdrPojD::TFoZdrPojD(TFoVelmora& main)
     layout->addWidget(m_status);
 
     auto* keys = new FormKeys(this);
-    keys->setHelp([this] { TFoNapoveda::showHelp(m_main.programDir().path()); });
+    keys->setHelp([this] { TFoNapoveda::showHelp(m_shell.programDir().path()); });
     keys->setKey(Qt::Key_Escape, [this] { close(); });
 
     // A refused save names its control: its message stands in the status bar and the focus goes there.
@@ -172,7 +172,7 @@ TFoZdrPojD::TFoZdrPojD(TFoVelmora& main)
         m_status->clearMessage();
         return true;
     });
-    CodeLists::linkPostalCode(main, edPSC, QStringLiteral("Misto"));
+    CodeLists::linkPostalCode(shell, edPSC, QStringLiteral("Misto"));
 
     // A double click on the district code explains it.
     class DistrictHelp : public QObject

@@ -8,8 +8,8 @@ namespace velmora {
 
 class Dataset;
 class DbEdit;
+class Shell;
 class StatusLine;
-class TFoVelmora;
 
 // One insurer as a form over the shared insurers list. The checks of a save name the control that
 // gets the focus; their messages stand in the status bar.
@@ -18,7 +18,7 @@ class TFoZdrPojD : public QWidget
     Q_OBJECT
 public:
     // Created once at `position`, then shown and focused.
-    static TFoZdrPojD* open(TFoVelmora& main, QPoint position);
+    static TFoZdrPojD* open(Shell& shell, QPoint position);
     ~TFoZdrPojD() override;
     StatusLine* statusLine() const { return m_status; }
 
@@ -26,11 +26,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    explicit TFoZdrPojD(TFoVelmora& main);
+    explicit TFoZdrPojD(Shell& shell);
     DbEdit* edit(const char* name, const char* field, bool bold = false);
     bool editing() const;
 
-    TFoVelmora& m_main;
+    Shell& m_shell;
     Dataset& m_zdrPoj;
     StatusLine* m_status;
     MessageFn m_previousMessages;

@@ -1,8 +1,8 @@
 #include "records/CardRules.h"
 
-#include "app/Prompts.h"
 #include "records/ProcedureRules.h"
 #include "records/RecordStore.h"
+#include "widgets/Prompts.h"
 
 #include <QWidget>
 

@@ -1,7 +1,5 @@
 #include "records/TFoKarta.h"
 
-#include "app/Prompts.h"
-#include "app/TFoNapoveda.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "records/CardRules.h"
@@ -19,7 +17,9 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/FormKeys.h"
 #include "widgets/PickerLink.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
+#include "widgets/TFoNapoveda.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/CardData.h"
+#include "records/CardOptions.h"
 
 #include <QColor>
 #include <QHash>
@@ -35,19 +36,6 @@ namespace records {
 
 class CardRules;
 class TFoKomentar;
-
-// How a card is opened: whose it is, its layout and colour, and where it starts.
-struct CardOptions
-{
-    QString staffCode;                    // "03"
-    QString layout = QStringLiteral("1"); // "0" Původní, "1" Klasik, "2" Zoom
-    QColor colour = QColor(0xF0, 0xF0, 0xF0);
-    QString rights = QStringLiteral("U");
-    QString programDir;
-    int locatePatientId = 0;
-    int locateReferralId = 0;
-    int locateProcedureId = 0;
-};
 
 // The patient card of one staff member: patients, the patient's referrals and the referral's
 // procedures side by side, each a read-only grid beside a group of bound edits, with one navigator

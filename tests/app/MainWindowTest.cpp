@@ -1,9 +1,7 @@
 #include "app/Backup.h"
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/QtTranslations.h"
 #include "app/Settings.h"
-#include "app/TFoHeslo.h"
 #include "app/TFoVelmora.h"
 #include "data/Database.h"
 #include "data/TDmVelmora.h"
@@ -12,7 +10,9 @@
 #include "widgets/DatasetModel.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
+#include "widgets/TFoHeslo.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -181,6 +181,8 @@ TEST(MainWindow, ANewDatabaseLeadsToItsFacilityAndItsFirstAdministratorAndThenTo
     }
     clickButton(param, DbNavigator::Post);
     EXPECT_EQ(practice.dm.QParam.state(), Dataset::State::Browse);
+    EXPECT_FALSE(param->findChild<StatusLine*>()->message().contains(QStringLiteral("IČZ je nutné")))
+        << "the hint goes once the first facility is saved";
     EXPECT_EQ(practice.data().scalar(QStringLiteral("select SmlZariz from Param"))->toString(), QStringLiteral("12345678"));
 
     // Nobody to log in yet: a backup can be restored without a login, and the card item leads to the
@@ -188,7 +190,10 @@ TEST(MainWindow, ANewDatabaseLeadsToItsFacilityAndItsFirstAdministratorAndThenTo
     prompts.logins.clear();
     practice.action("N53Obnova")->trigger();
     EXPECT_TRUE(prompts.logins.isEmpty());
-    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Nebyl vybrán žádný soubor pro obnovu."));
+    // The empty template is made beside the window before the file is asked for.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return prompts.lastMessage() == QStringLiteral("Nebyl vybrán žádný soubor pro obnovu."); }, 20000))
+        << prompts.lastMessage().toStdString();
     practice.action("N21EKartapacienta")->trigger();
     EXPECT_TRUE(prompts.logins.isEmpty());
     QWidget* staff = window("TFoPracov");

@@ -1,5 +1,4 @@
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
 #include "codelists/CodeListMembers.h"
@@ -13,10 +12,12 @@
 #include "reports/engine/ReportLibrary.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "support/TestShell.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/PickerLink.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,7 @@
 using namespace velmora;
 using velmora::test::TestDatabase;
 using velmora::test::ScriptedPrompts;
+using velmora::test::TestShell;
 
 namespace {
 
@@ -52,10 +54,13 @@ int count(Database& db, const QString& sql)
 }
 
 // A practice with two staff members (an administrator and a user), a few doctors, diagnoses,
-// specialties, insurers and procedures, and the main window started on it.
+// specialties, insurers and procedures. The windows run in a scripted shell on it, or in the main window
+// started on it where a test goes through the menu or the start-up.
 struct Practice
 {
-    Practice()
+    enum Start { InTestShell, InMainWindow };
+
+    explicit Practice(Start start = InTestShell)
     {
         prompts.answer = true;
         prompts.loginAs = QStringLiteral("01");
@@ -97,17 +102,26 @@ struct Practice
                               "('21111', '902', 30, 120, 1, 1, 'KR ')"));
         t.writeSettings();
         programDir.emplace(*ProgramDir::prepare(t.programDir()));
-        settings.emplace(programDir->settingsFile());
-        window = std::make_unique<TFoVelmora>(dm, *programDir, *settings);
-        window->startUp();
-        EXPECT_TRUE(window->started());
+        if (start == InMainWindow) {
+            settings.emplace(programDir->settingsFile());
+            window = std::make_unique<TFoVelmora>(dm, *programDir, *settings);
+            window->startUp();
+            EXPECT_TRUE(window->started());
+            return;
+        }
+        EXPECT_TRUE(dm.spojeni().open(t.params()).ok());
+        EXPECT_TRUE(dm.openCodeLists().ok());
+        testShell.emplace(dm, *programDir);
+        testShell->facility = QStringLiteral("12345678");
     }
     ~Practice()
     {
         window.reset();
+        testShell.reset();
         dm.spojeni().close();
     }
     Database& db() { return t.db(); }
+    Shell& shell() { return window ? static_cast<Shell&>(*window) : *testShell; }
     template <class W = CodeListWindow>
     W* list(const char* key)
     {
@@ -116,7 +130,7 @@ struct Practice
     CodeListWindow* open(const char* key, int mode = 0, const QString& initial = {})
     {
         return qobject_cast<CodeListWindow*>(
-            CodeLists::open(*window, QString::fromLatin1(key), QPoint(20, 20), mode, initial));
+            CodeLists::open(shell(), QString::fromLatin1(key), QPoint(20, 20), mode, initial));
     }
 
     ScriptedPrompts prompts;
@@ -124,6 +138,7 @@ struct Practice
     std::optional<ProgramDir> programDir;
     std::optional<Settings> settings;
     TDmVelmora dm;
+    std::optional<TestShell> testShell;
     std::unique_ptr<TFoVelmora> window;
 };
 
@@ -220,7 +235,7 @@ TEST(CodeListWindows, PickProtocolFromAFieldToTheDoctorsAndBack)
     auto* doctor = new DbEdit(&host);
     doctor->setField(&referrals, QStringLiteral("LekarICZ"));
     PickerLink link(doctor, [&p](const QString& present) {
-        CodeLists::open(*p.window, QStringLiteral("TFoLekari"), QPoint(500, 60), 1, present);
+        CodeLists::open(p.shell(), QStringLiteral("TFoLekari"), QPoint(500, 60), 1, present);
     });
     host.show();
 
@@ -274,7 +289,7 @@ TEST(CodeListWindows, PickProtocolFromAFieldToTheDoctorsAndBack)
 TEST(CodeListWindows, SortingByTitleAndIncrementalSearch)
 {
     VELMORA_REQUIRE_ENGINE();
-    Practice p;
+    Practice p(Practice::InMainWindow);
     p.window->findChild<QAction*>(QStringLiteral("N11Lekari"))->trigger();
     auto* doctors = p.list("TFoLekari");
     ASSERT_NE(doctors, nullptr);
@@ -564,7 +579,7 @@ TEST(CodeListWindows, ClosingTheProceduresInUseWarnsOfMissingOnesAndLeavesAllLis
     EXPECT_TRUE(p.prompts.messages.isEmpty()) << "nothing missing, no message";
     run(p.db(), QStringLiteral("insert into VykUziv (Vykon, Odbornost, Minuty, Body, KfC, KfJ) values ('55555', '902', 5, 5, 1, 1)"));
     run(p.db(), QStringLiteral("insert into VykUziv (Vykon, Odbornost, Minuty, Body, KfC, KfJ) values ('66666', '999', 5, 5, 1, 1)"));
-    inUse = qobject_cast<CodeListWindow*>(CodeLists::open(*p.window, QStringLiteral("TFoVykU"), QPoint(), 0, {}, 911));
+    inUse = qobject_cast<CodeListWindow*>(CodeLists::open(p.shell(), QStringLiteral("TFoVykU"), QPoint(), 0, {}, 911));
     EXPECT_EQ(inUse->windowTitle(), QStringLiteral("Výkony užívané privátně"));
     EXPECT_EQ(inUse->dataset().recordCount(), 1);
     inUse->close();
@@ -622,7 +637,7 @@ TEST(CodeListWindows, TextsArePickedThroughTheClipboard)
 TEST(CodeListWindows, AUserSeesOnlyHimselfAndAnAdministratorEveryone)
 {
     VELMORA_REQUIRE_ENGINE();
-    Practice p;
+    Practice p(Practice::InMainWindow);
     const CodeLists::Hooks defaults = CodeLists::hooks();
     QStringList typed;
     CodeLists::hooks().askNewPassword = [&typed](QWidget*, const QString& caption) -> std::optional<QString> {
@@ -729,7 +744,7 @@ TEST(CodeListWindows, InsurerDetailKeepsTheFocusWhereTheCheckFailed)
 TEST(CodeListWindows, ParametersWindowCaptionPasswordAndFieldChecks)
 {
     VELMORA_REQUIRE_ENGINE();
-    Practice p;
+    Practice p(Practice::InMainWindow);
     p.window->findChild<QAction*>(QStringLiteral("N1AParametry"))->trigger();
     auto* params = p.window->findChild<TFoParam*>(QStringLiteral("TFoParam"));
     ASSERT_NE(params, nullptr);
@@ -792,4 +807,34 @@ TEST(CodeListWindows, ProceduresInUseReportListsTheShownRows)
     const auto report = ReportLibrary(ReportLibrary::shippedFolder()).run(QStringLiteral("VykUziv"), DatasetReportData(p.dm));
     ASSERT_TRUE(report.ok()) << report.message().toStdString();
     EXPECT_TRUE(report->html.contains(QStringLiteral("<td>21111</td>")));
+}
+
+// The windows ask the shell for their parent and position, for the staff login, to forget a hidden list
+// (the menu makes it again) and, after the staff list, to run the start-up steps again.
+TEST(CodeListWindows, WindowsUseTheShellsServices)
+{
+    VELMORA_REQUIRE_ENGINE();
+    Practice p;
+    TestShell& shell = *p.testShell;
+    shell.listPosition = QPoint(40, 70);
+    QWidget* doctors = CodeLists::menuFactory(QStringLiteral("TFoLekari"))(shell);
+    ASSERT_NE(doctors, nullptr);
+    EXPECT_EQ(doctors->parentWidget(), &shell.mainWidget());
+    EXPECT_EQ(doctors->pos(), QPoint(40, 70));
+    EXPECT_TRUE(shell.registered.isEmpty());
+    doctors->close();
+    ASSERT_EQ(shell.registered.size(), 1);
+    EXPECT_EQ(shell.registered.first().first, QStringLiteral("TFoLekari"));
+    EXPECT_EQ(shell.registered.first().second, nullptr);
+
+    auto* staff = qobject_cast<TFoPracov*>(CodeLists::menuFactory(QStringLiteral("TFoPracov"))(shell));
+    ASSERT_NE(staff, nullptr);
+    press(staff, DbNavigator::Edit);
+    ASSERT_FALSE(p.prompts.logins.isEmpty());
+    EXPECT_EQ(p.prompts.logins.last().second, int(Login::StaffRecords));
+    EXPECT_EQ(staff->tag(), 101);
+    press(staff, DbNavigator::Cancel);
+    EXPECT_EQ(shell.startUpRequests, 0);
+    EXPECT_TRUE(staff->close());
+    EXPECT_EQ(shell.startUpRequests, 1);
 }

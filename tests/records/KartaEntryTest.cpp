@@ -1,10 +1,10 @@
-#include "app/Prompts.h"
 #include "data/TDmVelmora.h"
 #include "records/TFoKarta.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
 
 #include <QAbstractButton>

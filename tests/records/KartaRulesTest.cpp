@@ -1,9 +1,9 @@
-#include "app/Prompts.h"
 #include "data/TDmVelmora.h"
 #include "records/TFoKarta.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
 
 #include <QApplication>

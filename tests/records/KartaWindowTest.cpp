@@ -1,5 +1,4 @@
 #include "app/ProgramDir.h"
-#include "app/Prompts.h"
 #include "app/Settings.h"
 #include "app/TFoVelmora.h"
 #include "codelists/CodeListWindow.h"
@@ -16,6 +15,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbMemo.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/Prompts.h"
 #include "widgets/StatusLine.h"
 
 #include <QApplication>

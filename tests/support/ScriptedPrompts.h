@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Prompts.h"
 #include "data/Database.h"
+#include "widgets/Prompts.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
-#include "app/Prompts.h"
+#include "widgets/Prompts.h"
 
-#include "app/TFoHeslo.h"
+#include "widgets/TFoHeslo.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "app/TFoHeslo.h"
+#include "widgets/TFoHeslo.h"
 
-#include "app/Prompts.h"
+#include "widgets/Prompts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

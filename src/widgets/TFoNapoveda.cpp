@@ -1,4 +1,4 @@
-#include "app/TFoNapoveda.h"
+#include "widgets/TFoNapoveda.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,0 +1,22 @@
+cmake_minimum_required(VERSION 3.25)
+
+# Windows depend on the core and on the Shell interface, never on the shell: no file of a window folder
+# includes a header of src/app other than those compiled into the core (CORE_APP_HEADERS, "|"-separated).
+string(REPLACE "|" ";" allowed "${CORE_APP_HEADERS}")
+set(faults "")
+foreach(folder codelists records reports widgets)
+    file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+    foreach(file IN LISTS files)
+        file(STRINGS "${file}" includes REGEX "^#include \"app/")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^#include \"app/([^\"]+)\".*" "\\1" header "${line}")
+            if(NOT header IN_LIST allowed)
+                file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+                string(APPEND faults "\n  ${shown} includes app/${header}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(faults)
+    message(FATAL_ERROR "Windows include the shell:${faults}")
+endif()

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "data/TDmVelmora.h"
+#include "widgets/Prompts.h"
+#include "widgets/Shell.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QWidget>
+
+namespace velmora::test {
+
+// The shell as a test scripts it, for windows tested without the main window: a plain widget to parent
+// to, the data module and program folder the test prepared, the facility it sets, messages and logins
+// answered by the installed Prompts, and a record of what the windows asked of the shell.
+class TestShell : public Shell
+{
+public:
+    // The data module's messages go to the installed Prompts, as the main window sends them to the user.
+    TestShell(TDmVelmora& dm, const ProgramDir& programDir) : m_dm(dm), m_programDir(programDir)
+    {
+        m_dm.setMessageFn(Prompts::instance().messageFn(&m_widget));
+    }
+
+    QWidget& mainWidget() override { return m_widget; }
+    TDmVelmora& dataModule() override { return m_dm; }
+    const ProgramDir& programDir() const override { return m_programDir; }
+    const QString& facilityIcz() const override { return facility; }
+    Login::Outcome login(Login::Level level, Login::Purpose purpose, QPoint position) override
+    {
+        return Prompts::instance().askLogin(&m_widget, m_dm.spojeni(), position, level, purpose);
+    }
+    void registerWindow(const QString& key, QWidget* window) override { registered.append({key, window}); }
+    void markStartUpPending() override { ++startUpRequests; }
+    QPoint codeListPosition() const override { return listPosition; }
+
+    QString facility;
+    QPoint listPosition{7, 54};
+    QList<QPair<QString, QPointer<QWidget>>> registered; // in the order asked
+    int startUpRequests = 0;
+
+private:
+    TDmVelmora& m_dm;
+    const ProgramDir& m_programDir;
+    QWidget m_widget;
+};
+
+} // namespace velmora::test
