@@ -34,7 +34,8 @@ QString format(double value, const Layout& layout)
     QString out = whole;
     if (!decimals.isEmpty())
         out += QLatin1Char(',') + decimals;
-    const bool zero = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
+    const bool zero = std::none_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
     if (value < 0 && !zero)
         out.prepend(QLatin1Char('-'));
     return out;

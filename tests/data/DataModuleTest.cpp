@@ -92,7 +92,8 @@ TEST_F(DataModule, CalculatedFieldsOfPatientsAndProcedures)
 TEST_F(DataModule, LookUpsAreReadAgainWhenTheirTableIsSaved)
 {
     ASSERT_TRUE(t->db().exec(QStringLiteral("update ZdrPoj set HodBodu=1 where KodZP='205'")).ok());
-    ASSERT_TRUE(t->db().exec(QStringLiteral("insert into Pacienti (RC, Prijmeni, KodZP) values ('8512011234', 'NOVÁK', '205')")).ok());
+    ASSERT_TRUE(
+        t->db().exec(QStringLiteral("insert into Pacienti (RC, Prijmeni, KodZP) values ('8512011234', 'NOVÁK', '205')")).ok());
     ASSERT_TRUE(t->db().exec(QStringLiteral("insert into Vykony (PKPacienta, KodZP, Vykon, Pocet, JMinuty, JBody) "
                                             "values (1, '205', '21111', 2, 30, 100)"))
                     .ok());

@@ -34,7 +34,8 @@ TEST(FieldFormat, NumbersInCzechByTheirDisplayFormat)
         {-1234567, T::Int, "", "-1234567"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Field::formatValue(c.value, c.type, QString::fromLatin1(c.format)), QString::fromUtf8(c.shown))
+        EXPECT_EQ(Field::formatValue(c.value, c.type, QString::fromLatin1(c.format)),
+                  QString::fromUtf8(c.shown))
             << c.format << " " << c.value.toString().toStdString();
 }
 

@@ -152,11 +152,7 @@ Result<QString> ReportRenderer::formatValue(const QVariant& value, const ValueFo
             if (!ok || value.typeId() == QMetaType::Bool)
                 return Result<QString>::failure(QStringLiteral("hodnota „%1“ není číslo.").arg(value.toString()));
         }
-        CzechNumbers::Layout layout;
-        layout.minDecimals = layout.maxDecimals = format.decimals;
-        layout.minIntegerDigits = format.minIntegerDigits;
-        layout.grouping = format.grouping;
-        return CzechNumbers::format(number, layout);
+        return CzechNumbers::format(number, format.number);
     }
     }
     return QString();
