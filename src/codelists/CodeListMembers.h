@@ -34,7 +34,6 @@ public:
     void toggleCheckView();
     void updatePoints();
     void print();
-    bool isCheckView() const { return m_checkView; }
 
 protected:
     QString baseQuery() const override { return m_list.sql; }

@@ -143,7 +143,6 @@ protected:
 
 private:
     void columnEntered(const QModelIndex& current, const QModelIndex& previous);
-    void applyTitles();
     bool m_returning = false;
 };
 

@@ -11,7 +11,6 @@ class PickListDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     PickListDelegate(QStringList lines, int stored, QObject* parent);
-    void setLines(const QStringList& lines) { m_lines = lines; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;

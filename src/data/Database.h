@@ -52,7 +52,6 @@ public:
     Status begin();
     Status commit();
     Status rollback();
-    int transactionDepth() const { return m_depth; }
 
     // A transaction started and ended by separate commands, its mark kept in a journal row
     // that commits or rolls back with it.

@@ -1292,9 +1292,7 @@ Status Dataset::refuse(bool deleting, bool conflict)
                         : deleting     ? defaultDeleteMessage(error.kind)
                                        : defaultPostMessage(error.kind);
     tell(error.message, MessageKind::Error);
-    if (deleting)
-        emit deleteFailed(error);
-    else
+    if (!deleting)
         emit postFailed(error);
     return Status::failure(error.message);
 }
@@ -1531,7 +1529,6 @@ void Dataset::cancel()
 {
     if (!isEditing())
         return;
-    emit aboutToCancel();
     const bool inserting = m_state == State::Insert;
     m_buffer.reset();
     if (inserting) {

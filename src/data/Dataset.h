@@ -248,12 +248,10 @@ signals:
     void inserted();  // after insert(), start values set
     void edited();
     void posted();
-    void aboutToCancel();
     void cancelled();
     void removed();
     void fieldChanged(velmora::Field* field);
     void postFailed(const velmora::Dataset::WriteError& error);
-    void deleteFailed(const velmora::Dataset::WriteError& error);
     // For views: the set of rows changed as a whole, or one row's values did (-1: every row's).
     void rowsReset();
     void rowChanged(int row);

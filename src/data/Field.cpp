@@ -1,11 +1,10 @@
 #include "data/Field.h"
 
+#include "data/CzechNumbers.h"
 #include "data/Dataset.h"
 #include "data/PickResult.h"
 
 #include <QRegularExpression>
-
-#include <cmath>
 
 namespace velmora {
 
@@ -86,14 +85,6 @@ EditMask::EditMask(const QString& mask) : m_source(mask)
         }
         m_positions << p;
     }
-}
-
-bool EditMask::hasLiterals() const
-{
-    for (const Position& p : m_positions)
-        if (p.slot == Slot::Literal)
-            return true;
-    return false;
 }
 
 int EditMask::storedLength() const
@@ -212,42 +203,18 @@ QString EditMask::applyCase(const QString& value) const
 
 namespace {
 
-QString czechNumber(QString text)
-{
-    return text.replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString formatNumber(double value, const QString& format)
 {
     const QString pattern = format.section(QLatin1Char(';'), 0, 0);
     const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
     const QString integral = dot < 0 ? pattern : pattern.left(dot);
     const QString fraction = dot < 0 ? QString() : pattern.mid(dot + 1);
-    const int maxDecimals = int(fraction.count(QLatin1Char('0')) + fraction.count(QLatin1Char('#')));
-    const int minDecimals = int(fraction.count(QLatin1Char('0')));
-    const int minIntegral = int(integral.count(QLatin1Char('0')));
-    const bool grouped = integral.contains(QLatin1Char(',')) || integral.trimmed().contains(QLatin1Char(' '));
-
-    QString text = QString::number(std::fabs(value), 'f', maxDecimals);
-    QString whole = text.section(QLatin1Char('.'), 0, 0);
-    QString decimals = text.section(QLatin1Char('.'), 1, 1);
-    while (decimals.size() > minDecimals && decimals.endsWith(QLatin1Char('0')))
-        decimals.chop(1);
-    if (whole == QLatin1String("0") && minIntegral == 0 && !decimals.isEmpty())
-        whole.clear();
-    while (whole.size() < minIntegral)
-        whole.prepend(QLatin1Char('0'));
-    if (grouped)
-        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-            whole.insert(i, QLatin1Char(' '));
-    QString out = whole;
-    if (!decimals.isEmpty())
-        out += QLatin1Char(',') + decimals;
-    const bool zero =
-        QString(out).remove(QLatin1Char('0')).remove(QLatin1Char(',')).remove(QLatin1Char(' ')).isEmpty();
-    if (value < 0 && !zero)
-        out.prepend(QLatin1Char('-'));
-    return out;
+    CzechNumbers::Layout layout;
+    layout.maxDecimals = int(fraction.count(QLatin1Char('0')) + fraction.count(QLatin1Char('#')));
+    layout.minDecimals = int(fraction.count(QLatin1Char('0')));
+    layout.minIntegerDigits = int(integral.count(QLatin1Char('0')));
+    layout.grouping = integral.contains(QLatin1Char(',')) || integral.trimmed().contains(QLatin1Char(' '));
+    return CzechNumbers::format(value, layout);
 }
 
 // Delphi-style date format letters to Qt's: "mm" after an hour means minutes, "nn" always does.
@@ -451,29 +418,9 @@ QString Field::asString() const
     return value().toString();
 }
 
-qint64 Field::asInt() const
-{
-    return value().toLongLong();
-}
-
-double Field::asDouble() const
-{
-    return value().toDouble();
-}
-
-bool Field::asBool() const
-{
-    return value().toBool();
-}
-
 QDate Field::asDate() const
 {
     return value().toDateTime().date();
-}
-
-QDateTime Field::asDateTime() const
-{
-    return value().toDateTime();
 }
 
 Status Field::setValue(const QVariant& value)
@@ -539,7 +486,7 @@ QString Field::formatForEdit(const QVariant& value) const
         return formatValue(value, m_type, m_editFormat);
     // Numbers are edited without grouping.
     if (m_type == Schema::Type::Decimal)
-        return czechNumber(QString::number(value.toDouble(), 'g', 15));
+        return CzechNumbers::plain(value.toDouble());
     return QString::number(value.toLongLong());
 }
 
@@ -566,7 +513,7 @@ QString Field::formatValue(const QVariant& value, Schema::Type type, const QStri
     case Schema::Type::Decimal:
         if (!format.isEmpty())
             return formatNumber(value.toDouble(), format);
-        return czechNumber(QString::number(value.toDouble(), 'g', 15));
+        return CzechNumbers::plain(value.toDouble());
     case Schema::Type::Char:
         return trimRight(value.toString());
     case Schema::Type::Varchar:

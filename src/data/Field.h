@@ -51,10 +51,7 @@ public:
 
     bool isEmpty() const { return m_positions.isEmpty(); }
     const QString& source() const { return m_source; }
-    const QList<Position>& positions() const { return m_positions; }
-    bool storesLiterals() const { return m_storeLiterals; }
     QChar blank() const { return m_blank; }
-    bool hasLiterals() const;
     // How many characters the stored value can have.
     int storedLength() const;
 
@@ -120,8 +117,6 @@ public:
     const QString& name() const { return m_name; }
     Kind kind() const { return m_kind; }
     bool isData() const { return m_kind == Kind::Data; }
-    // A data field whose column is not in the present statement.
-    bool isBound() const { return m_kind != Kind::Data || m_index >= 0; }
 
     // Column type; for calculated and look-up fields the type they were declared with.
     Schema::Type type() const { return m_type; }
@@ -136,7 +131,6 @@ public:
     Field& setLabel(const QString& label);
     const QString& displayFormat() const { return m_displayFormat; }
     Field& setDisplayFormat(const QString& format);
-    const QString& editFormat() const { return m_editFormat; }
     Field& setEditFormat(const QString& format);
     const EditMask& mask() const { return m_mask; }
     Field& setMask(const QString& mask);
@@ -162,11 +156,7 @@ public:
     QVariant oldValue() const; // as read from the database (null for a new row)
     bool isNull() const;
     QString asString() const;
-    qint64 asInt() const;
-    double asDouble() const;
-    bool asBool() const;
     QDate asDate() const;
-    QDateTime asDateTime() const;
     QString displayText() const { return format(value()); }
     QString editText() const { return formatForEdit(value()); }
 

@@ -1,5 +1,7 @@
 #include "data/Money.h"
 
+#include "data/CzechNumbers.h"
+
 #include <cmath>
 
 namespace velmora {
@@ -72,11 +74,8 @@ QString Money::toString() const
 QString Money::toDisplayString() const
 {
     const std::int64_t absolute = m_halere < 0 ? -m_halere : m_halere;
-    QString whole = QString::number(absolute / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(' '));
     return QStringLiteral("%1%2,%3")
-        .arg(m_halere < 0 ? QStringLiteral("-") : QString(), whole)
+        .arg(m_halere < 0 ? QStringLiteral("-") : QString(), CzechNumbers::groupThousands(QString::number(absolute / 100)))
         .arg(absolute % 100, 2, 10, QLatin1Char('0'));
 }
 

@@ -24,7 +24,6 @@ public:
 
     void set(const QStringList& texts, const QDate& date = {});
     void setText(int index, const QString& text);
-    void setDate(const QDate& date) { m_date = date; }
     QString text(int index = 0) const;
     QDate date() const { return m_date; }
     bool isEmpty() const;

@@ -112,11 +112,6 @@ QString PostgresDialect::today() const
     return QStringLiteral("current_date");
 }
 
-QString PostgresDialect::yearOf(const QString& date) const
-{
-    return QStringLiteral("cast(extract(year from %1) as integer)").arg(date);
-}
-
 QString PostgresDialect::leftPadZeros(const QString& expression, int width) const
 {
     return QStringLiteral("lpad(rtrim(%1),%2,'0')").arg(expression).arg(width);

@@ -41,9 +41,10 @@ void startLekar(Dataset& lekari, const QString& pickedIcz)
     set(lekari, "Platnost", false);
 }
 
-void startPracov(Dataset& pracov, int cardColour)
+void startPracov(Dataset& pracov)
 {
-    set(pracov, "Barva", cardColour);
+    // The card of a new staff member starts in the desktop's button face (240, 240, 240).
+    set(pracov, "Barva", 0xF0F0F0);
     for (const char* field : {"Titul", "Prijmeni", "Jmeno", "Odbornost", "ICZ", "SmlPrac", "Heslo"})
         set(pracov, field, QString());
 }
@@ -168,6 +169,7 @@ void attach(TDmVelmora& dm)
 {
     QObject::connect(&dm.QLekari, &Dataset::newRecord, &dm,
                      [&dm] { startLekar(dm.QLekari, PickResult::shared().text(0)); });
+    QObject::connect(&dm.QPracov, &Dataset::newRecord, &dm, [&dm] { startPracov(dm.QPracov); });
     QObject::connect(&dm.QVykU, &Dataset::newRecord, &dm, [&dm] { startVykU(dm.QVykU); });
     dm.QLekari.setBeforePost(checkLekar);
     dm.QZdrPoj.setBeforePost(checkZdrPoj);

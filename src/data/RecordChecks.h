@@ -13,7 +13,7 @@ class TDmVelmora;
 namespace RecordChecks {
 
 void startLekar(Dataset& lekari, const QString& pickedIcz);
-void startPracov(Dataset& pracov, int cardColour);
+void startPracov(Dataset& pracov);
 void startVykU(Dataset& vykU);
 
 Status checkLekar(Dataset& lekari);

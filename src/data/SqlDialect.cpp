@@ -54,19 +54,9 @@ QString SqlDialect::createTempTable(const QString& name, const QString& columnsS
     return QStringLiteral("create temp table %1 (%2)").arg(name, columnsSql);
 }
 
-QStringList SqlDialect::shrink() const
-{
-    return {QStringLiteral("vacuum")};
-}
-
 QString SqlDialect::lockTableExclusive(const QString&) const
 {
     return {};
-}
-
-QString SqlDialect::concat(const QStringList& parts) const
-{
-    return parts.join(QStringLiteral("||"));
 }
 
 } // namespace velmora

@@ -48,7 +48,6 @@ public:
     virtual QString serverProductName() const = 0;
     virtual QString createTempTable(const QString& name, const QString& columnsSql) const;
     virtual QString tempTableExistsQuery() const = 0; // one bound :name
-    virtual QStringList shrink() const;
     // Run inside a transaction: every other writer of `table` (a schema name) waits until it ends.
     // SQLite's write transaction holds the whole file already, so there it is empty.
     virtual QString lockTableExclusive(const QString& table) const;
@@ -56,9 +55,7 @@ public:
     // Expressions
     virtual QString dateDiffDays(const QString& from, const QString& to) const = 0;
     virtual QString today() const = 0;
-    virtual QString yearOf(const QString& date) const = 0;
     virtual QString leftPadZeros(const QString& expression, int width) const = 0;
-    virtual QString concat(const QStringList& parts) const;
     // LIKE that ignores letter case, Czech letters included.
     virtual QString likeIgnoringCase() const = 0;
 

@@ -31,7 +31,6 @@ public:
 
     QString dateDiffDays(const QString& from, const QString& to) const override;
     QString today() const override;
-    QString yearOf(const QString& date) const override;
     QString leftPadZeros(const QString& expression, int width) const override;
     QString likeIgnoringCase() const override;
 
@@ -73,7 +72,6 @@ public:
 
     QString dateDiffDays(const QString& from, const QString& to) const override;
     QString today() const override;
-    QString yearOf(const QString& date) const override;
     QString leftPadZeros(const QString& expression, int width) const override;
     QString likeIgnoringCase() const override;
 

@@ -267,11 +267,6 @@ QString SqliteDialect::today() const
     return QStringLiteral("date('now','localtime')");
 }
 
-QString SqliteDialect::yearOf(const QString& date) const
-{
-    return QStringLiteral("cast(substr(%1,1,4) as integer)").arg(date);
-}
-
 QString SqliteDialect::leftPadZeros(const QString& expression, int width) const
 {
     return QStringLiteral("substr('%1'||rtrim(%2),-%3,%3)").arg(QString(width, QLatin1Char('0')), expression).arg(width);

@@ -6,7 +6,6 @@
 #include "data/SqlValue.h"
 
 #include <QPointer>
-#include <QSqlRecord>
 
 namespace velmora {
 
@@ -40,36 +39,6 @@ QString quarterLabel(const QDate& from, const QDate& to)
 }
 
 } // namespace
-
-// Answers "the row of `table` with this key" once per key; emptied when the table changes.
-class TDmVelmora::LookupCache
-{
-public:
-    explicit LookupCache(Database& db) : m_db(db) {}
-
-    QVariantList values(const QString& sql, const QVariant& key)
-    {
-        const QString k = key.toString().trimmed();
-        if (k.isEmpty())
-            return {};
-        auto& perStatement = m_values[sql];
-        auto found = perStatement.find(k);
-        if (found != perStatement.end())
-            return *found;
-        QVariantList row;
-        auto q = m_db.query(sql, {{QStringLiteral(":k"), key}});
-        if (q && q->next())
-            for (int i = 0; i < q->record().count(); ++i)
-                row << q->value(i);
-        perStatement.insert(k, row);
-        return row;
-    }
-    void clear() { m_values.clear(); }
-
-private:
-    Database& m_db;
-    QHash<QString, QHash<QString, QVariantList>> m_values;
-};
 
 TDmVelmora* TDmVelmora::instance()
 {
@@ -148,25 +117,22 @@ Dataset* TDmVelmora::dataset(const QString& name) const
     return m_byName.value(name);
 }
 
-QStringList TDmVelmora::datasetNames() const
+LookupCache& TDmVelmora::cache(const QString& table)
 {
-    QStringList names;
-    for (const auto& d : m_owned)
-        names << d->objectName();
-    return names;
-}
-
-TDmVelmora::LookupCache& TDmVelmora::cache(const QString& table)
-{
-    auto& slot = m_caches[table];
-    if (!slot)
-        slot = std::make_shared<LookupCache>(m_db);
+    LookupCache*& slot = m_caches[table];
+    if (!slot) {
+        slot = new LookupCache(m_db, this);
+        connect(slot, &LookupCache::forgotten, this, [this] {
+            for (const auto& d : m_owned)
+                d->invalidateCalculated();
+        });
+    }
     return *slot;
 }
 
 void TDmVelmora::forgetLookups()
 {
-    for (auto& c : m_caches)
+    for (LookupCache* c : std::as_const(m_caches))
         c->clear();
     for (const auto& d : m_owned)
         d->invalidateCalculated();
@@ -191,15 +157,6 @@ void TDmVelmora::closeAll()
 {
     for (const auto& d : m_owned)
         d->close();
-}
-
-QString TDmVelmora::facilityName(const QString& icz)
-{
-    const QVariantList row =
-        cache(QStringLiteral("Param")).values(QStringLiteral("select Nazev, DodNaz from Param where SmlZariz=:k"), icz);
-    if (row.isEmpty())
-        return QStringLiteral("Celé rehabilitační středisko");
-    return row[0].toString().trimmed() + QLatin1Char(' ') + row[1].toString().trimmed();
 }
 
 void TDmVelmora::declareColumns()
@@ -311,18 +268,10 @@ void TDmVelmora::declareCalculated()
         {&QLekari, "Lekari"},   {&QZdrPoj, "ZdrPoj"},   {&QPracov, "Pracov"},     {&QDiagnozy, "Diagnozy"},
         {&QPacienti, "Pacienti"}, {&QZadanky, "Zadanky"}, {&QVykU, "VykUziv"},     {&QDavky, "DavkyZP"},
         {&QParam, "Param"},     {&QVybPar, "Param"}};
-    for (const auto& [dataset, table] : sources) {
-        const QString name = QString::fromLatin1(table);
-        auto forget = [this, name] {
-            cache(name).clear();
-            for (const auto& d : m_owned)
-                d->invalidateCalculated();
-        };
-        connect(dataset, &Dataset::posted, this, forget);
-        connect(dataset, &Dataset::removed, this, forget);
-    }
+    for (const auto& [dataset, table] : sources)
+        cache(QString::fromLatin1(table)).follow(*dataset);
     auto row = [this](const char* table, const char* sql, const QVariant& key) {
-        return cache(QString::fromLatin1(table)).values(QString::fromLatin1(sql), key);
+        return cache(QString::fromLatin1(table)).row(QString::fromLatin1(sql), key);
     };
     auto first = [](const QVariantList& values) { return values.isEmpty() ? QVariant() : values.first(); };
 

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/LookupCache.h"
 
 #include <QHash>
 #include <QObject>
@@ -34,7 +35,6 @@ public:
 
     // The shared datasets by their names ("QPacienti", ...); nullptr for an unknown name.
     Dataset* dataset(const QString& name) const;
-    QStringList datasetNames() const;
 
     Dataset& QDiagnozy;
     Dataset& QOdbornost;
@@ -69,21 +69,17 @@ public:
     // Routes the datasets' messages (check failures, refusals) to the user.
     void setMessageFn(const MessageFn& messages);
 
-    // "Nazev DodNaz" of the facility with this IČZ, or "Celé rehabilitační středisko" when there is none.
-    QString facilityName(const QString& icz);
-
     // Forgets every cached look-up (after a conversion or restore replaced whole tables).
     void forgetLookups();
 
 private:
-    class LookupCache;
     Dataset& make(const char* name, const char* sql, const char* updateTable);
     LookupCache& cache(const QString& table);
     void declareColumns();
     void declareCalculated();
     void declareChecks();
 
-    QHash<QString, std::shared_ptr<LookupCache>> m_caches;
+    QHash<QString, LookupCache*> m_caches; // by table; owned as children
 };
 
 } // namespace velmora

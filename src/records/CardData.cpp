@@ -7,8 +7,6 @@
 #include "records/RecordStore.h"
 #include "records/ReferralRules.h"
 
-#include <QSqlRecord>
-
 namespace velmora::records {
 
 namespace {
@@ -61,6 +59,7 @@ const char* const kProcedureSql = "select Odbornost, Popis from VykUziv where Vy
 CardData::CardData(Database& db, QObject* parent)
     : QObject(parent),
       m_db(db),
+      m_lookups(new LookupCache(db, this)),
       m_pacienti(new Dataset(db, patientStatement(PatientOrder::Name), this)),
       m_zadanky(new Dataset(db,
                             QStringLiteral("select * from Zadanky where PKPacienta=:IDPacienta "
@@ -132,7 +131,7 @@ CardData::CardData(Database& db, QObject* parent)
         if (m_pacienti->requery(patientStatement(m_order)))
             m_pacienti->locateValue(QStringLiteral("RC"), rc);
     });
-    connect(m_pacienti, &Dataset::opened, this, &CardData::forgetLookups);
+    connect(m_pacienti, &Dataset::opened, m_lookups, &LookupCache::clear);
 
     addFieldLeave(QStringLiteral("EdRC"), PatientRecord::leaveBirthNumber);
     addFieldLeave(QStringLiteral("EdKodZP"), PatientRecord::leaveInsurer);
@@ -141,10 +140,12 @@ CardData::CardData(Database& db, QObject* parent)
 
     // Names come from the code lists; when one of them is saved elsewhere they are read again.
     if (TDmVelmora* dm = TDmVelmora::instance(); dm && &dm->spojeni() == &db)
-        for (Dataset* list : {&dm->QZdrPoj, &dm->QLekari, &dm->QPracov, &dm->QDiagnozy, &dm->QVykU}) {
-            connect(list, &Dataset::posted, this, &CardData::forgetLookups);
-            connect(list, &Dataset::removed, this, &CardData::forgetLookups);
-        }
+        for (Dataset* list : {&dm->QZdrPoj, &dm->QLekari, &dm->QPracov, &dm->QDiagnozy, &dm->QVykU})
+            m_lookups->follow(*list);
+    connect(m_lookups, &LookupCache::forgotten, this, [this] {
+        for (Dataset* d : {m_pacienti, m_zadanky, m_vykony})
+            d->invalidateCalculated();
+    });
 }
 
 CardData::~CardData()
@@ -294,41 +295,12 @@ void CardData::resetMessage()
 
 QVariantList CardData::row(const char* sql, const QVariant& key)
 {
-    const QString k = key.toString().trimmed();
-    if (k.isEmpty())
-        return {};
-    const QString statement = QString::fromLatin1(sql);
-    auto& perStatement = m_lookups[statement];
-    if (auto found = perStatement.constFind(k); found != perStatement.cend())
-        return *found;
-    QVariantList values;
-    auto q = m_db.query(statement, {{QStringLiteral(":k"), k}});
-    if (q && q->next())
-        for (int i = 0; i < q->record().count(); ++i)
-            values << q->value(i);
-    perStatement.insert(k, values);
-    return values;
-}
-
-void CardData::forgetLookups()
-{
-    m_lookups.clear();
-    if (sender() != m_pacienti) {
-        m_pacienti->invalidateCalculated();
-        m_zadanky->invalidateCalculated();
-        m_vykony->invalidateCalculated();
-    }
+    return m_lookups->row(QString::fromLatin1(sql), key.toString().trimmed());
 }
 
 QString CardData::insurerAbbreviation(const QString& code)
 {
     return firstOf(row(kInsurerSql, code)).toString().trimmed();
-}
-
-QString CardData::insurerName(const QString& code)
-{
-    const QVariantList r = row(kInsurerSql, code);
-    return r.size() > 1 ? r[1].toString().trimmed() : QString();
 }
 
 QString CardData::doctorName(const QString& icz)
@@ -350,11 +322,6 @@ QString CardData::procedureDescription(const QString& code)
 {
     const QVariantList r = row(kProcedureSql, code);
     return r.size() > 1 ? r[1].toString() : QString();
-}
-
-QString CardData::procedureSpecialty(const QString& code)
-{
-    return firstOf(row(kProcedureSql, code)).toString().trimmed();
 }
 
 void CardData::declarePatients()

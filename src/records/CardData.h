@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/Dataset.h"
+#include "data/LookupCache.h"
 #include "records/RecordTypes.h"
 
-#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -73,14 +73,10 @@ public:
 
     // --- names shown beside code fields (empty when the code is unknown) ---------------------------
     QString insurerAbbreviation(const QString& code);
-    QString insurerName(const QString& code);
     QString doctorName(const QString& icz);
     QString staffName(const QString& code);
     QString diagnosisName(const QString& code);
     QString procedureDescription(const QString& code);
-    QString procedureSpecialty(const QString& code);
-    // Code lists changed elsewhere: names are read again.
-    void forgetLookups();
 
 signals:
     void messageChanged(const QString& text, bool error);
@@ -94,6 +90,7 @@ private:
     Status runChecks(Section section, bool deleting, Dataset& d);
 
     Database& m_db;
+    LookupCache* m_lookups;
     Dataset* m_pacienti;
     Dataset* m_zadanky;
     Dataset* m_vykony;
@@ -108,7 +105,6 @@ private:
     std::vector<Dataset::Check> m_beforePost[3];
     std::vector<Dataset::Check> m_beforeDelete[3];
     std::vector<std::pair<QString, LeaveCheck>> m_leave;
-    QHash<QString, QHash<QString, QVariantList>> m_lookups;
 };
 
 } // namespace velmora::records

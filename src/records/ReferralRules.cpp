@@ -336,20 +336,6 @@ Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, co
     return s;
 }
 
-Result<Check> remove(Database& db, int referralId)
-{
-    const Check refused = Check::fail(QStringLiteral("Žádanka má výkony.\n     Nelze smazat!"), {}, true);
-    auto n = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z"),
-                       {{QStringLiteral(":z"), referralId}});
-    if (!n)
-        return n.status();
-    if (n->toInt() > 0)
-        return refused;
-    auto d = db.exec(QStringLiteral("delete from Zadanky where IDZadanky=:z"),
-                     {{QStringLiteral(":z"), referralId}});
-    return d ? Check::pass() : refused;
-}
-
 EditPermission canEditProcedure(const Procedure& p, const Referral& r)
 {
     EditPermission e;
@@ -373,21 +359,6 @@ Check canDeleteProcedure(const Procedure& p, const Referral& r)
         return Check::fail(QStringLiteral("Položka již byla zahrnuta do dávky.\n"
                                           "Smazat lze až po převodu do opravné nebo běžné dávky."),
                            {}, true);
-    return Check::pass();
-}
-
-Result<Check> removeProcedure(Database& db, const Procedure& p, const Referral& r)
-{
-    // The stored state decides: another workstation may have billed it meanwhile.
-    auto stored = loadProcedure(db, p.id);
-    if (!stored)
-        return stored.status();
-    if (Check c = canDeleteProcedure(*stored, r); !c.passed())
-        return c;
-    auto d =
-        db.exec(QStringLiteral("delete from Vykony where IDVykonu=:id"), {{QStringLiteral(":id"), p.id}});
-    if (!d)
-        return d.status();
     return Check::pass();
 }
 

@@ -78,9 +78,6 @@ struct Saved
 Result<Saved> save(Database& db, Referral& r, const QString& previousInsurer, const AskFn& ask,
                    const MessageFn& tell);
 
-// Deleting a referral that has procedures is refused.
-Result<Check> remove(Database& db, int referralId);
-
 struct EditPermission
 {
     bool allowed = true;
@@ -91,8 +88,6 @@ struct EditPermission
 // What may change on a procedure when its editing starts (outside a batch move).
 EditPermission canEditProcedure(const Procedure& p, const Referral& r);
 Check canDeleteProcedure(const Procedure& p, const Referral& r);
-// Deletes the procedure when allowed.
-Result<Check> removeProcedure(Database& db, const Procedure& p, const Referral& r);
 
 } // namespace ReferralRules
 } // namespace velmora::records

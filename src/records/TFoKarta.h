@@ -64,7 +64,6 @@ public:
     ~TFoKarta() override;
 
     CardData& data() { return m_card; }
-    const QString& pracovnik() const { return m_options.staffCode; }
     const QString& typKarty() const { return m_typKarty; }
     Section activeSection() const { return m_active; }
 

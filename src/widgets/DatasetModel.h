@@ -22,7 +22,6 @@ public:
     Field* fieldAt(int column) const;
     int columnOf(const QString& field) const;
     void setEditable(bool editable);
-    bool isEditable() const { return m_editable; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -40,9 +40,4 @@ QDate DateEdit::date() const
     return parsed ? parsed->toDateTime().date() : QDate();
 }
 
-void DateEdit::setDate(const QDate& date)
-{
-    setText(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
-}
-
 } // namespace velmora

@@ -16,7 +16,6 @@ public:
     explicit DateEdit(QWidget* parent = nullptr);
 
     QDate date() const;
-    void setDate(const QDate& date);
 
 protected:
     QValidator* makeValidator(const Field& field) override;

@@ -22,17 +22,8 @@ Field* DbCheckBox::field() const
     return m_link->field();
 }
 
-void DbCheckBox::setValues(const QString& checked, const QString& unchecked)
-{
-    m_checked = checked;
-    m_unchecked = unchecked;
-    refresh();
-}
-
 QString DbCheckBox::checkedValue() const
 {
-    if (!m_checked.isNull())
-        return m_checked;
     const Field* f = m_link->field();
     const QString format = f ? f->displayFormat() : QString();
     return format.contains(QLatin1Char(';')) ? format.section(QLatin1Char(';'), 0, 0) : QStringLiteral("A");
@@ -40,8 +31,6 @@ QString DbCheckBox::checkedValue() const
 
 QString DbCheckBox::uncheckedValue() const
 {
-    if (!m_unchecked.isNull())
-        return m_unchecked;
     const Field* f = m_link->field();
     const QString format = f ? f->displayFormat() : QString();
     return format.contains(QLatin1Char(';')) ? format.section(QLatin1Char(';'), 1, 1) : QStringLiteral("N");

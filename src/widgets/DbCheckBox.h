@@ -20,8 +20,6 @@ public:
 
     void setField(Dataset* dataset, const QString& field);
     Field* field() const;
-    // The values of a text field; by default those of its display format, else "A" and "N".
-    void setValues(const QString& checked, const QString& unchecked);
 
 protected:
     void nextCheckState() override;
@@ -32,8 +30,6 @@ private:
     QString uncheckedValue() const;
 
     FieldLink* m_link;
-    QString m_checked;
-    QString m_unchecked;
 };
 
 } // namespace velmora

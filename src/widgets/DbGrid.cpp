@@ -16,11 +16,6 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     setItemDelegate(new FieldDelegate(this));
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        const Field* f = fieldAt(column);
-        if (f && m_sortable.contains(f->name(), Qt::CaseInsensitive))
-            emit sortRequested(f->name());
-    });
     applyMode();
 }
 

@@ -32,9 +32,6 @@ public:
     // Hands an open cell editor's text to its field.
     Status commitEditor();
 
-signals:
-    void sortRequested(const QString& field);
-
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -27,7 +27,6 @@ public:
     bool hasError() const { return m_error; }
     QColor color() const;
     QLabel* keyPanel() const { return m_key; }
-    QLabel* messagePanel() const { return m_message; }
     // Warnings and errors as errors, information as a hint: for a dataset's messages.
     MessageFn messageFn();
 

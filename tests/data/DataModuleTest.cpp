@@ -89,6 +89,25 @@ TEST_F(DataModule, CalculatedFieldsOfPatientsAndProcedures)
     EXPECT_FALSE(dm.QZadanky.canModify());
 }
 
+TEST_F(DataModule, LookUpsAreReadAgainWhenTheirTableIsSaved)
+{
+    ASSERT_TRUE(t->db().exec(QStringLiteral("update ZdrPoj set HodBodu=1 where KodZP='205'")).ok());
+    ASSERT_TRUE(
+        t->db().exec(QStringLiteral("insert into Pacienti (RC, Prijmeni, KodZP) values ('8512011234', 'NOVÁK', '205')")).ok());
+    ASSERT_TRUE(t->db().exec(QStringLiteral("insert into Vykony (PKPacienta, KodZP, Vykon, Pocet, JMinuty, JBody) "
+                                            "values (1, '205', '21111', 2, 30, 100)"))
+                    .ok());
+    ASSERT_TRUE(dm.QVykony.open().ok());
+    EXPECT_EQ(dm.QVykony.value(QStringLiteral("VKc")).toString(), QStringLiteral("200.00"));
+
+    ASSERT_TRUE(dm.QZdrPoj.refresh().ok());
+    ASSERT_TRUE(dm.QZdrPoj.locateValue(QStringLiteral("KodZP"), QStringLiteral("205")));
+    ASSERT_TRUE(dm.QZdrPoj.edit().ok());
+    ASSERT_TRUE(dm.QZdrPoj.setValue(QStringLiteral("HodBodu"), QStringLiteral("1.25")).ok());
+    ASSERT_TRUE(dm.QZdrPoj.post().ok());
+    EXPECT_EQ(dm.QVykony.value(QStringLiteral("VKc")).toString(), QStringLiteral("250.00"));
+}
+
 TEST_F(DataModule, QuarterLabelAndBatchKindOfAnInvoice)
 {
     ASSERT_TRUE(dm.QVyber.open().ok());
@@ -194,6 +213,15 @@ TEST_F(DataModule, NewDoctorStartsFromThePickedIcz)
     EXPECT_FALSE(dm.QLekari.value(QStringLiteral("Platnost")).toBool());
     dm.QLekari.cancel();
     PickResult::shared().clear();
+}
+
+TEST_F(DataModule, NewStaffMemberStartsInTheButtonFaceWithEmptyTexts)
+{
+    ASSERT_TRUE(dm.QPracov.insert().ok());
+    EXPECT_EQ(dm.QPracov.value(QStringLiteral("Barva")).toInt(), 0xF0F0F0);
+    for (const char* field : {"Titul", "Prijmeni", "Jmeno", "Odbornost", "ICZ", "SmlPrac", "Heslo"})
+        EXPECT_TRUE(dm.QPracov.value(QString::fromLatin1(field)).toString().trimmed().isEmpty()) << field;
+    dm.QPracov.cancel();
 }
 
 TEST_F(DataModule, LastStaffMemberStaysAndBecomesAdministrator)

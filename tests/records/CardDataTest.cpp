@@ -1,4 +1,5 @@
 #include "data/Dataset.h"
+#include "data/TDmVelmora.h"
 #include "records/CardData.h"
 #include "records/PatientRecord.h"
 #include "support/TestDatabase.h"
@@ -187,6 +188,25 @@ TEST_F(CardDataTest, CalculatedFieldsOfTheThreeLevels)
     EXPECT_EQ(card->doctorName(QStringLiteral("12345678")), QStringLiteral("MUDr. Černý Jan"));
     EXPECT_TRUE(card->doctorName(QStringLiteral("00000000")).isEmpty());
     EXPECT_EQ(card->procedureDescription(QStringLiteral("21121")), QStringLiteral("Kineziologický rozbor"));
+}
+
+TEST_F(CardDataTest, NamesAreReadAgainWhenTheirCodeListIsSaved)
+{
+    TDmVelmora dm;
+    ASSERT_TRUE(dm.spojeni().open(db->params()).ok());
+    ASSERT_TRUE(dm.QDiagnozy.open().ok());
+    CardData shown(dm.spojeni());
+    ASSERT_TRUE(shown.open());
+    ASSERT_TRUE(shown.locate(novak, newer, 0));
+    EXPECT_EQ(shown.zadanky().value(QStringLiteral("VDiagZ")).toString(), QStringLiteral("Bolesti v kříži"));
+    EXPECT_EQ(shown.diagnosisName(QStringLiteral("M5450")), QStringLiteral("Bolesti v kříži"));
+
+    ASSERT_TRUE(dm.QDiagnozy.locateValue(QStringLiteral("KodDiag"), QStringLiteral("M5450")));
+    ASSERT_TRUE(dm.QDiagnozy.edit().ok());
+    ASSERT_TRUE(dm.QDiagnozy.setValue(QStringLiteral("Nazev"), QStringLiteral("Lumbago")).ok());
+    ASSERT_TRUE(dm.QDiagnozy.post().ok());
+    EXPECT_EQ(shown.zadanky().value(QStringLiteral("VDiagZ")).toString(), QStringLiteral("Lumbago"));
+    EXPECT_EQ(shown.diagnosisName(QStringLiteral("M5450")), QStringLiteral("Lumbago"));
 }
 
 TEST_F(CardDataTest, StaffAndProcedureCodesGetTheirLeadingZeros)

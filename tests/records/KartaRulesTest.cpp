@@ -280,6 +280,25 @@ TEST_F(KartaRulesTest, NewProcedureWithoutAReferralIsRefused)
     EXPECT_EQ(scalar("select count(*) from Vykony"), 1);
 }
 
+TEST_F(KartaRulesTest, AProcedureBilledAfterTheCardReadItIsNotDeleted)
+{
+    exec("update Vykony set Davka='000000', PKDavky=0");
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, procedure);
+    clickRow(k, "GrVykony", 0);
+    // Another workstation bills it meanwhile: the stored state decides, not what the card shows.
+    exec("update Vykony set Davka='260101', PKDavky=7");
+    prompts.answer = true;
+    clickNavigator(k, DbNavigator::Delete);
+    EXPECT_TRUE(prompts.messages.contains(QStringLiteral(
+        "Položka již byla zahrnuta do dávky.\nSmazat lze až po převodu do opravné nebo běžné dávky.")));
+    EXPECT_EQ(scalar("select count(*) from Vykony"), 1);
+
+    exec("update Vykony set Davka='000000', PKDavky=0");
+    clickNavigator(k, DbNavigator::Delete);
+    EXPECT_EQ(scalar("select count(*) from Vykony"), 0);
+}
+
 TEST_F(KartaRulesTest, MoveButtonsFollowTheRightAndOMovesIntoTheCorrectiveBatch)
 {
     TFoKarta& user = card(QStringLiteral("U"));

@@ -277,20 +277,6 @@ TEST_F(ReferralRulesTest, WhatMayChangeOnAProcedure)
         ReferralRules::canDeleteProcedure(billed, adultReferral).message,
         QStringLiteral(
             "Položka již byla zahrnuta do dávky.\nSmazat lze až po převodu do opravné nebo běžné dávky."));
-
-    // The stored batch state decides, whatever the card still shows.
-    const int id = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 2), 1, 1,
-                                QStringLiteral("202603"), 4);
-    open.id = id;
-    EXPECT_FALSE(ReferralRules::removeProcedure(db(), open, adultReferral)->passed());
-    EXPECT_EQ(ReferralRules::remove(db(), adultReferral.id)->message,
-              QStringLiteral("Žádanka má výkony.\n     Nelze smazat!"));
-    ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set Davka='000000', PKDavky=0")).ok());
-    EXPECT_TRUE(ReferralRules::removeProcedure(db(), open, adultReferral)->passed());
-    EXPECT_TRUE(ReferralRules::remove(db(), adultReferral.id)->passed());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from Zadanky where IDZadanky=:z"),
-                    {{QStringLiteral(":z"), adultReferral.id}}),
-              0);
 }
 
 } // namespace

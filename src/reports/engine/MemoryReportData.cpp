@@ -21,13 +21,6 @@ void MemoryReportData::addRecord(const QString& name, const QVariantMap& record)
     addDataset(name, record.keys(), {record.values()});
 }
 
-void MemoryReportData::appendRow(const QString& name, const QVariantList& row)
-{
-    const auto it = m_tables.find(name.toLower());
-    if (it != m_tables.end())
-        it->rows.append(row);
-}
-
 void MemoryReportData::addQuery(const QString& name, QSqlQuery& query)
 {
     QStringList fields;

@@ -21,8 +21,6 @@ public:
     void addDataset(const QString& name, const QStringList& fields, const QList<QVariantList>& rows = {});
     // A one-row dataset from field -> value (facility parameters, totals).
     void addRecord(const QString& name, const QVariantMap& record);
-    // Appends a row to a dataset added before (an unknown name is ignored).
-    void appendRow(const QString& name, const QVariantList& row);
     // Reads every row of an executed select; the fields are its columns.
     void addQuery(const QString& name, QSqlQuery& query);
     void setCurrentRow(const QString& name, int row);

@@ -1,12 +1,11 @@
 #include "reports/engine/ReportRenderer.h"
 
+#include "data/CzechNumbers.h"
 #include "data/Money.h"
 
 #include <QDate>
 #include <QHash>
-#include <QRegularExpression>
 
-#include <cmath>
 #include <optional>
 
 namespace velmora {
@@ -90,19 +89,12 @@ QString plainText(const QVariant& value)
     }
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        return CzechNumbers::plain(value.toDouble());
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("A") : QStringLiteral("N");
     default:
         return value.toString();
     }
-}
-
-QString groupThousands(QString digits)
-{
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(' '));
-    return digits;
 }
 
 } // namespace
@@ -160,17 +152,7 @@ Result<QString> ReportRenderer::formatValue(const QVariant& value, const ValueFo
             if (!ok || value.typeId() == QMetaType::Bool)
                 return Result<QString>::failure(QStringLiteral("hodnota „%1“ není číslo.").arg(value.toString()));
         }
-        QString text = QString::number(std::fabs(number), 'f', format.decimals);
-        const qsizetype dot = text.indexOf(QLatin1Char('.'));
-        QString whole = dot < 0 ? text : text.left(dot);
-        const QString fraction = dot < 0 ? QString() : text.mid(dot + 1);
-        while (whole.size() < format.minIntegerDigits)
-            whole.prepend(QLatin1Char('0'));
-        if (format.grouping)
-            whole = groupThousands(whole);
-        const bool negative = number < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
-        return (negative ? QStringLiteral("-") : QString()) + whole +
-               (fraction.isEmpty() ? QString() : QStringLiteral(",") + fraction);
+        return CzechNumbers::format(number, format.number);
     }
     }
     return QString();

@@ -64,9 +64,9 @@ bool numberPattern(const QString& text, ValueFormat& format)
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     const QString whole = dot < 0 ? text : text.left(dot);
     format.kind = ValueFormat::Kind::Number;
-    format.decimals = dot < 0 ? 0 : int(text.size() - dot - 1);
-    format.grouping = whole.contains(QLatin1Char(' ')) || whole.contains(QLatin1Char(','));
-    format.minIntegerDigits = std::max(1, int(whole.count(QLatin1Char('0'))));
+    format.number.minDecimals = format.number.maxDecimals = dot < 0 ? 0 : int(text.size() - dot - 1);
+    format.number.grouping = whole.contains(QLatin1Char(' ')) || whole.contains(QLatin1Char(','));
+    format.number.minIntegerDigits = std::max(1, int(whole.count(QLatin1Char('0'))));
     return true;
 }
 

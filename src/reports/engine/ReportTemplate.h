@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CzechNumbers.h"
 #include "data/Result.h"
 #include "reports/engine/PageSetup.h"
 
@@ -27,9 +28,7 @@ struct ValueFormat
     Kind kind = Kind::Text;
     QString text;        // as written
     QString datePattern; // Qt pattern
-    int decimals = 0;
-    int minIntegerDigits = 1;
-    bool grouping = false;
+    CzechNumbers::Layout number; // a fixed count of decimals
     QString yes, no;
     QList<QPair<QString, QString>> map;
 

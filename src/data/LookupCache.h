@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+
+namespace velmora {
+
+class Database;
+class Dataset;
+
+// Names and values read from another table by key, each read once per statement and key and kept until
+// that table changes, so a grid costs no query per row and repaint.
+class LookupCache : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LookupCache(Database& db, QObject* parent = nullptr);
+
+    // The first row `sql` returns with `key` bound to :k; empty for a blank key or when there is no row.
+    QVariantList row(const QString& sql, const QVariant& key);
+    // Empties the cache whenever a record is saved or deleted through `source`.
+    void follow(Dataset& source);
+    void clear();
+
+signals:
+    // A followed dataset changed and the cache was emptied: calculated fields built on it are stale.
+    void forgotten();
+
+private:
+    Database& m_db;
+    QHash<QString, QHash<QString, QVariantList>> m_rows; // statement -> trimmed key -> row
+};
+
+} // namespace velmora
