@@ -52,6 +52,8 @@ public:
     Status begin();
     Status commit();
     Status rollback();
+    // How many transactions are open (savepoints included), so a failure can unwind to where it began.
+    int transactionDepth() const { return m_depth; }
 
     // A transaction started and ended by separate commands, its mark kept in a journal row
     // that commits or rolls back with it.
