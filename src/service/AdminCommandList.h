@@ -48,4 +48,10 @@ namespace AdminBatchFileCommands {
 int batchFiles(AdminContext& context, const QStringList& arguments);
 } // namespace AdminBatchFileCommands
 
+namespace AdminInvoiceCommands {
+int exportBatch(AdminContext& context, const QStringList& arguments);
+int invoice(AdminContext& context, const QStringList& arguments);
+int invoiceFile(AdminContext& context, const QStringList& arguments);
+} // namespace AdminInvoiceCommands
+
 } // namespace velmora

@@ -16,6 +16,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminScriptCommands;
     using namespace AdminBackupCommands;
     using namespace AdminBatchFileCommands;
+    using namespace AdminInvoiceCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -36,6 +37,15 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("batch-files"), QStringLiteral("ČÍSLO"),
          QStringLiteral("vytvoří znovu soubor dávky a průvodku dávky z aktuálních dat (do složky Davky)"), 1, 1,
          batchFiles},
+        {QStringLiteral("export"), QStringLiteral("ČÍSLO"),
+         QStringLiteral("zkopíruje soubor dávky do složky Odeslat jako KDavka.<kód ZP> a vypíše jeho jméno"), 1, 1,
+         exportBatch},
+        {QStringLiteral("invoice"), QStringLiteral("--batch ČÍSLO --issued RRRR-MM-DD [--due RRRR-MM-DD]"),
+         QStringLiteral("vystaví fakturu původní dávky (číslo z parametrů pracoviště dávky) a vypíše její číslo"),
+         4, 6, invoice},
+        {QStringLiteral("invoice-file"), QStringLiteral("ČÍSLO"),
+         QStringLiteral("vytvoří soubor faktury FDavka.<kód ZP> ve složce Odeslat a vypíše jeho jméno"), 1, 1,
+         invoiceFile},
     };
     return all;
 }
