@@ -30,24 +30,6 @@ QString keptInDatabase(const QString& number)
         .arg(number);
 }
 
-Result<QByteArray> encoded(const QString& text)
-{
-    QStringEncoder encoder("windows-1250");
-    QByteArray bytes = encoder.encode(text);
-    if (!encoder.isValid() || encoder.hasError())
-        return Result<QByteArray>::failure(
-            QStringLiteral("Text souboru dávky obsahuje znak, který kódování Windows-1250 nezná."));
-    return bytes;
-}
-
-Status writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Status::failure(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(path, file.errorString()));
-    return {};
-}
-
 // One procedure of the batch as the file needs it.
 struct ProcedureRow
 {
@@ -187,6 +169,24 @@ QString BatchFile::interfaceVersion(const Settings& settings)
     // The shipped settings carry the default version.
     return BatchFileRecords::interfaceVersion(
         settings.value(QStringLiteral("Connect"), QStringLiteral("DVDR1")));
+}
+
+Result<QByteArray> BatchFile::encoded(const QString& text)
+{
+    QStringEncoder encoder("windows-1250");
+    QByteArray bytes = encoder.encode(text);
+    if (!encoder.isValid() || encoder.hasError())
+        return Result<QByteArray>::failure(
+            QStringLiteral("Text souboru obsahuje znak, který kódování Windows-1250 nezná."));
+    return bytes;
+}
+
+Status BatchFile::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return Status::failure(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(path, file.errorString()));
+    return {};
 }
 
 QString BatchFile::batchFileName(const BatchFileRequest& batch)

@@ -58,6 +58,10 @@ public:
     static QString interfaceVersion(const Settings& settings);
     static QString batchFileName(const BatchFileRequest& batch);
     static QString coverFileName(const BatchFileRequest& batch);
+    // The insurers' files are in Windows code page 1250; a character it lacks is refused, not replaced.
+    static Result<QByteArray> encoded(const QString& text);
+    // Writes a whole file or leaves the one before it in place.
+    static Status writeFile(const QString& path, const QByteArray& bytes);
 
     // Writes the files of each batch in turn. A batch that cannot be written stops the run: the batches
     // before it keep their files, it and the ones after it stay in the database without files (the

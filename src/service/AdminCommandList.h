@@ -53,4 +53,10 @@ int batch(AdminContext& context, const QStringList& arguments);
 int batchCancel(AdminContext& context, const QStringList& arguments);
 } // namespace AdminBillingCommands
 
+namespace AdminInvoiceCommands {
+int exportBatch(AdminContext& context, const QStringList& arguments);
+int invoice(AdminContext& context, const QStringList& arguments);
+int invoiceFile(AdminContext& context, const QStringList& arguments);
+} // namespace AdminInvoiceCommands
+
 } // namespace velmora

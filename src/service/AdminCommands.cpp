@@ -17,6 +17,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminBackupCommands;
     using namespace AdminBatchFileCommands;
     using namespace AdminBillingCommands;
+    using namespace AdminInvoiceCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -45,6 +46,15 @@ const std::vector<AdminCommand>& adminCommands()
          4, 10, batch},
         {QStringLiteral("batch-cancel"), QStringLiteral("ČÍSLO"),
          QStringLiteral("zruší dávku a uvolní její výkony pro jinou dávku"), 1, 1, batchCancel},
+        {QStringLiteral("export"), QStringLiteral("ČÍSLO"),
+         QStringLiteral("zkopíruje soubor dávky do složky Odeslat jako KDavka.<kód ZP> a vypíše jeho jméno"), 1, 1,
+         exportBatch},
+        {QStringLiteral("invoice"), QStringLiteral("--batch ČÍSLO --issued RRRR-MM-DD [--due RRRR-MM-DD]"),
+         QStringLiteral("vystaví fakturu původní dávky (číslo z parametrů pracoviště dávky) a vypíše její číslo"),
+         4, 6, invoice},
+        {QStringLiteral("invoice-file"), QStringLiteral("ČÍSLO"),
+         QStringLiteral("vytvoří soubor faktury FDavka.<kód ZP> ve složce Odeslat a vypíše jeho jméno"), 1, 1,
+         invoiceFile},
     };
     return all;
 }

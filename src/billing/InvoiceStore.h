@@ -1,0 +1,40 @@
+#pragma once
+
+#include "billing/Invoice.h"
+#include "data/Messages.h"
+#include "data/Result.h"
+
+namespace velmora {
+
+class Database;
+
+// Issues and saves the invoices of the facilities: numbering from the facility parameters, filling an
+// invoice from a batch, and the bookkeeping of a save (insurer copied, batch marked invoiced, counter).
+class InvoiceStore
+{
+public:
+    explicit InvoiceStore(Database& db, MessageFn messages = {});
+
+    // The number a new invoice of the facility takes: its Param.Faktura, blanks removed, zeros on the
+    // left to 6 digits.
+    Result<QString> nextNumber(const QString& facilityIcz);
+    // A new, unsaved invoice of a regular batch that has no invoice yet, numbered from its facility:
+    // its insurer, points, point value and amount (exact, in haléře), the item text, sent on the issue
+    // date and due 14 days after it, unpaid.
+    Result<Invoice> fromBatch(const QString& batchNumber, const QDate& issued);
+    // "Fakturováno za období : mm/20yy   <points> bodů  <point value> Kč/bod", the period taken from
+    // the batch number "yymm..".
+    static QString itemText(const QString& batchNumber, std::int64_t points, Money pointValue);
+
+    // Saves a new invoice (id 0) or an edited one, in one transaction: copies the insurer's name and
+    // address into it, refuses a number the facility has used already and a cancelled batch, marks the
+    // batch invoiced with this number, and for a new invoice moves the facility's counter on (a counter
+    // that would outgrow 6 digits stays, with a message). Returns the invoice as saved.
+    Result<Invoice> save(Invoice invoice);
+
+private:
+    Database& m_db;
+    MessageFn m_messages;
+};
+
+} // namespace velmora
