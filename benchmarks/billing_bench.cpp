@@ -132,7 +132,8 @@ class Practice
 {
 public:
     explicit Practice(int procedures)
-        : m_procedures(procedures), m_referrals((procedures + kProceduresPerReferral - 1) / kProceduresPerReferral),
+        : m_procedures(procedures),
+          m_referrals((procedures + kProceduresPerReferral - 1) / kProceduresPerReferral),
           m_patients(std::max(1, m_referrals * 4 / 5)), m_noise(std::max(1, procedures / 50)),
           m_contractPatients(std::max(1, m_noise / kProceduresPerReferral))
     {
@@ -252,7 +253,8 @@ Status fillCodeLists(Database& db)
         "('Rehabilitace Dubová', 'Dubová 3', 'Brno', '60300', '23456781', '33333333', '33333334', '902', "
         "'000001')",
         "insert into Pracov (Kod, Prijmeni, Jmeno, Odbornost, ICZ, UzP) values "
-        "('01', 'SVOBODOVÁ', 'Eva', '902', '11111111', 'A'), ('02', 'DVOŘÁK', 'Petr', '902', '11111111', 'U'), "
+        "('01', 'SVOBODOVÁ', 'Eva', '902', '11111111', 'A'), ('02', 'DVOŘÁK', 'Petr', '902', '11111111', "
+        "'U'), "
         "('03', 'NOVÁ', 'Ida', '902', '11111111', 'U'), ('04', 'KRÁL', 'Jiří', '902', '11111111', 'U'), "
         "('05', 'MALÁ', 'Olga', '902', '11111111', 'U'), ('06', 'BENEŠ', 'Aleš', '902', '11111111', 'U'), "
         "('07', 'POSPÍŠILOVÁ', 'Věra', '902', '11111111', 'U'), ('08', 'HÁJEK', 'Tomáš', '902', '11111111', "
@@ -262,26 +264,30 @@ Status fillCodeLists(Database& db)
     for (const char* sql : rows)
         if (auto r = db.exec(QString::fromUtf8(sql)); !r)
             return r.status();
-    Status s = insertRows(db, QStringLiteral("insert into VykUziv (Vykon, Odbornost, Minuty, Body, Vykaz) values "),
-                          QStringLiteral("(:v%1, '902', :m%1, :b%1, :g%1)"), int(kCodes.size()),
-                          [](int row, int i, SqlParams& p) {
-                              p.insert(mark("v", i), QString::fromLatin1(kCodes[row].code));
-                              p.insert(mark("m", i), kCodes[row].minutes);
-                              p.insert(mark("b", i), kCodes[row].points);
-                              p.insert(mark("g", i), QString::fromLatin1(kCodes[row].group));
-                          });
+    Status s =
+        insertRows(db, QStringLiteral("insert into VykUziv (Vykon, Odbornost, Minuty, Body, Vykaz) values "),
+                   QStringLiteral("(:v%1, '902', :m%1, :b%1, :g%1)"), int(kCodes.size()),
+                   [](int row, int i, SqlParams& p) {
+                       p.insert(mark("v", i), QString::fromLatin1(kCodes[row].code));
+                       p.insert(mark("m", i), kCodes[row].minutes);
+                       p.insert(mark("b", i), kCodes[row].points);
+                       p.insert(mark("g", i), QString::fromLatin1(kCodes[row].group));
+                   });
     if (s)
         s = insertRows(db, QStringLiteral("insert into Diagnozy (KodDiag, Nazev) values "),
                        QStringLiteral("(:d%1, 'Diagnóza')"), int(std::size(kDiagnoses)),
-                       [](int row, int i, SqlParams& p) { p.insert(mark("d", i), QString::fromLatin1(kDiagnoses[row])); });
-    if (s)
-        s = insertRows(db,
-                       QStringLiteral("insert into Lekari (ICZ, Titul, Prijmeni, Jmeno, Odbornost, Platnost) values "),
-                       QStringLiteral("(:icz%1, 'MUDr.', 'LÉKAŘ', 'Jan', :odb%1, 0)"), kDoctors,
                        [](int row, int i, SqlParams& p) {
-                           p.insert(mark("icz", i), QString::number(20000000 + row * 101));
-                           p.insert(mark("odb", i), row % 3 == 0 ? QStringLiteral("001") : QStringLiteral("607"));
+                           p.insert(mark("d", i), QString::fromLatin1(kDiagnoses[row]));
                        });
+    if (s)
+        s = insertRows(
+            db,
+            QStringLiteral("insert into Lekari (ICZ, Titul, Prijmeni, Jmeno, Odbornost, Platnost) values "),
+            QStringLiteral("(:icz%1, 'MUDr.', 'LÉKAŘ', 'Jan', :odb%1, 0)"), kDoctors,
+            [](int row, int i, SqlParams& p) {
+                p.insert(mark("icz", i), QString::number(20000000 + row * 101));
+                p.insert(mark("odb", i), row % 3 == 0 ? QStringLiteral("001") : QStringLiteral("607"));
+            });
     return s;
 }
 
@@ -311,8 +317,10 @@ Status fillPractice(Database& db, const Practice& practice)
                 p.insert(mark("d", i), QDate(2026, 2, 1).addDays(row % 28));
                 p.insert(mark("dz", i), QString::fromLatin1(kDiagnoses[row % 8]));
                 // A third of the referrals have secondary diagnoses (records G).
-                p.insert(mark("da", i), row % 3 == 0 ? QString::fromLatin1(kDiagnoses[(row + 1) % 8]) : QString());
-                p.insert(mark("db", i), row % 9 == 0 ? QString::fromLatin1(kDiagnoses[(row + 2) % 8]) : QString());
+                p.insert(mark("da", i),
+                         row % 3 == 0 ? QString::fromLatin1(kDiagnoses[(row + 1) % 8]) : QString());
+                p.insert(mark("db", i),
+                         row % 9 == 0 ? QString::fromLatin1(kDiagnoses[(row + 2) % 8]) : QString());
                 p.insert(mark("k", i), staffOf(row));
             });
     return s;
@@ -373,28 +381,32 @@ Status fillHistory(Database& db, const Practice& practice, int months)
                            p.insert(mark("id", i), historyBatchId(month, insurer));
                            p.insert(mark("pord", i), 1);
                            p.insert(mark("davka", i), historyBatchNumber(month, insurer));
-                           p.insert(mark("dokl", i), QStringLiteral("%1%2")
-                                                         .arg(historyBatchId(month, insurer) % 10000, 4, 10, QLatin1Char('0'))
-                                                         .arg(referral % 1000, 3, 10, QLatin1Char('0')));
+                           p.insert(mark("dokl", i),
+                                    QStringLiteral("%1%2")
+                                        .arg(historyBatchId(month, insurer) % 10000, 4, 10, QLatin1Char('0'))
+                                        .arg(referral % 1000, 3, 10, QLatin1Char('0')));
                        });
     return s;
 }
 
 Status fillMonth(Database& db, const Practice& practice)
 {
-    return insertRows(db, kProcedureInsert, kProcedureRow, practice.monthRows(), [&](int row, int i, SqlParams& p) {
-        const int referral = practice.referralOf(row);
-        const Practice::Kind kind = practice.kind(row);
-        const QDate date = kind == Practice::Kind::AfterCutoff ? kCutoff.addDays(1 + row % 10)
-                                                               : QDate(2026, 3, 1 + (referral * 7 + row * 3) % 31);
-        bindProcedure(p, i, practice, referral, row % kProceduresPerReferral, date);
-        p.insert(mark("n", i), practice.count(row));
-        p.insert(mark("s", i), kind == Practice::Kind::OtherFacility ? QStringLiteral("09") : staffOf(referral));
-        p.insert(mark("id", i), 0);
-        p.insert(mark("pord", i), practice.corrective(row) ? 1 : 0);
-        p.insert(mark("davka", i), QStringLiteral("000000"));
-        p.insert(mark("dokl", i), QStringLiteral("0000000"));
-    });
+    return insertRows(db, kProcedureInsert, kProcedureRow, practice.monthRows(),
+                      [&](int row, int i, SqlParams& p) {
+                          const int referral = practice.referralOf(row);
+                          const Practice::Kind kind = practice.kind(row);
+                          const QDate date = kind == Practice::Kind::AfterCutoff
+                                                 ? kCutoff.addDays(1 + row % 10)
+                                                 : QDate(2026, 3, 1 + (referral * 7 + row * 3) % 31);
+                          bindProcedure(p, i, practice, referral, row % kProceduresPerReferral, date);
+                          p.insert(mark("n", i), practice.count(row));
+                          p.insert(mark("s", i), kind == Practice::Kind::OtherFacility ? QStringLiteral("09")
+                                                                                       : staffOf(referral));
+                          p.insert(mark("id", i), 0);
+                          p.insert(mark("pord", i), practice.corrective(row) ? 1 : 0);
+                          p.insert(mark("davka", i), QStringLiteral("000000"));
+                          p.insert(mark("dokl", i), QStringLiteral("0000000"));
+                      });
 }
 
 Status fill(Database& db, const Practice& practice, int history)
@@ -473,11 +485,12 @@ Result<RunTimes> runOnce(Database& db, const Practice& practice, const QString& 
     for (BatchKind kind : {BatchKind::Regular, BatchKind::Corrective}) {
         SqlParams params;
         BatchComputation::bind(params, request);
-        const auto rows = readAll(db,
-                                  QStringLiteral("select KodZP, sum(Pocet), sum(Pocet*JMinuty), sum(Pocet*JBody) "
-                                                 "from Vykony where %1 group by KodZP")
-                                      .arg(BatchComputation::eligible(kind)),
-                                  params);
+        const auto rows =
+            readAll(db,
+                    QStringLiteral("select KodZP, sum(Pocet), sum(Pocet*JMinuty), sum(Pocet*JBody) "
+                                   "from Vykony where %1 group by KodZP")
+                        .arg(BatchComputation::eligible(kind)),
+                    params);
         if (!rows)
             return rows.status();
         counted += *rows;
@@ -506,7 +519,8 @@ Result<RunTimes> runOnce(Database& db, const Practice& practice, const QString& 
     for (const CreatedBatch& b : run->created)
         toWrite.push_back({b.kodZP, b.number, kindCode(b.kind).at(0), b.pointValue});
     t.restart();
-    const BatchFileRun written = BatchFile(db, folder, QString(), collect).write(toWrite, QDateTime::currentDateTime());
+    const BatchFileRun written =
+        BatchFile(db, folder, QString(), collect).write(toWrite, QDateTime::currentDateTime());
     times.write = msSince(t);
     if (!written.status)
         return written.status;
@@ -517,20 +531,22 @@ Result<RunTimes> runOnce(Database& db, const Practice& practice, const QString& 
 
     // Everything billable was billed, nothing else: a run that made nothing must not pass for a fast one.
     const SqlParams month = {{QStringLiteral(":prefix"), BatchCreation::numberPrefix(kCutoff)}};
-    const auto billed = db.scalar(QStringLiteral("select count(*) from Vykony where substr(Davka,1,4)=:prefix"), month);
+    const auto billed =
+        db.scalar(QStringLiteral("select count(*) from Vykony where substr(Davka,1,4)=:prefix"), month);
     if (!billed)
         return billed.status();
     if (counted != practice.expectedBatches())
         return Status::failure(QStringLiteral("the pre-computation found %1 insurer rows").arg(counted));
-    if (int(run->created.size()) != practice.expectedBatches() || written.written.size() != run->created.size() ||
-        billed->toInt() != practice.procedures())
-        return Status::failure(QStringLiteral("%1 batches made (%2 expected), %3 files, %4 procedures billed (%5 "
-                                              "expected)")
-                                   .arg(run->created.size())
-                                   .arg(practice.expectedBatches())
-                                   .arg(written.written.size())
-                                   .arg(billed->toInt())
-                                   .arg(practice.procedures()));
+    if (int(run->created.size()) != practice.expectedBatches() ||
+        written.written.size() != run->created.size() || billed->toInt() != practice.procedures())
+        return Status::failure(
+            QStringLiteral("%1 batches made (%2 expected), %3 files, %4 procedures billed (%5 "
+                           "expected)")
+                .arg(run->created.size())
+                .arg(practice.expectedBatches())
+                .arg(written.written.size())
+                .arg(billed->toInt())
+                .arg(practice.procedures()));
     for (const WrittenBatchFile& w : written.written)
         times.documents += w.documents;
 
@@ -599,9 +615,9 @@ int main(int argc, char** argv)
     }
     std::printf("%s: %d billable procedures of %s (and %d rows a batch leaves out), %d referrals, "
                 "%d months billed earlier; generated in %lld ms\n",
-                qPrintable(db.serverIdentity()), practice.procedures(), qPrintable(kCutoff.toString(u"MM/yyyy")),
-                practice.monthRows() - practice.procedures(), practice.referrals(), options->history,
-                static_cast<long long>(timer.elapsed()));
+                qPrintable(db.serverIdentity()), practice.procedures(),
+                qPrintable(kCutoff.toString(u"MM/yyyy")), practice.monthRows() - practice.procedures(),
+                practice.referrals(), options->history, static_cast<long long>(timer.elapsed()));
 
     std::vector<RunTimes> runs;
     for (int i = 0; i < options->runs; ++i) {
@@ -631,10 +647,12 @@ int main(int argc, char** argv)
     const double fileSelect = medianOf([](const RunTimes& r) { return r.fileSelect; });
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     std::printf("medians of %d runs:\n", options->runs);
-    std::printf("  pre-computation          %8.1f ms  target < 300 ms: %s; engine alone %.1f ms, ratio %.2f\n",
-                compute, verdict(compute < 300), computeSelect, compute / computeSelect);
-    std::printf("  batches + files          %8.1f ms  target < 1000 ms: %s (creating %.1f ms, writing %.1f ms)\n",
-                createWrite, verdict(createWrite < 1000), create, write);
+    std::printf(
+        "  pre-computation          %8.1f ms  target < 300 ms: %s; engine alone %.1f ms, ratio %.2f\n",
+        compute, verdict(compute < 300), computeSelect, compute / computeSelect);
+    std::printf(
+        "  batches + files          %8.1f ms  target < 1000 ms: %s (creating %.1f ms, writing %.1f ms)\n",
+        createWrite, verdict(createWrite < 1000), create, write);
     std::printf("  engine alone, same rows  %8.1f ms  ratio %.2f, target <= 2: %s\n", fileSelect,
                 createWrite / fileSelect, verdict(createWrite <= 2 * fileSelect));
     return 0;

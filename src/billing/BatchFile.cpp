@@ -156,7 +156,8 @@ Status storeDocumentNumbers(Database& db, const std::vector<DocumentText>& docum
 {
     const QStringList prepare = {
         QStringLiteral("delete from VykDokl"),
-        QStringLiteral("create temp table if not exists VykDoklLok (PKVykonu integer primary key, Doklad char(7))"),
+        QStringLiteral(
+            "create temp table if not exists VykDoklLok (PKVykonu integer primary key, Doklad char(7))"),
         QStringLiteral("delete from VykDoklLok"),
     };
     if (Status s = db.execAll(prepare); !s)
@@ -189,8 +190,9 @@ Status storeDocumentNumbers(Database& db, const std::vector<DocumentText>& docum
     if (Status s = flush(); !s)
         return s;
     return db
-        .exec(QStringLiteral("update Vykony set Doklad=(select t.Doklad from VykDoklLok t where "
-                             "t.PKVykonu=Vykony.IDVykonu) where IDVykonu in (select PKVykonu from VykDoklLok)"))
+        .exec(
+            QStringLiteral("update Vykony set Doklad=(select t.Doklad from VykDoklLok t where "
+                           "t.PKVykonu=Vykony.IDVykonu) where IDVykonu in (select PKVykonu from VykDoklLok)"))
         .status();
 }
 
