@@ -6,6 +6,7 @@
 //     host:port   PostgreSQL (user postgres), a scratch database dropped afterwards; SQLite without it
 //     --runs      runs to take the medians of (default 5, 1 to 50)
 //     --history   earlier months of the same size already billed, in the tables too (default 12, 0 to 60)
+#include "BenchArguments.h"
 #include "BulkInsert.h"
 #include "ScratchDatabase.h"
 #include "billing/BatchComputation.h"
@@ -83,44 +84,30 @@ struct Options
 // Refuses what would make an empty or meaningless run instead of timing nothing.
 std::optional<Options> parseOptions(const QStringList& args)
 {
-    Options o;
-    bool procedures = false;
-    auto number = [&args](qsizetype& i, int low, int high, int& out) {
-        if (i + 1 >= args.size())
-            return false;
-        bool ok = false;
-        out = args[++i].toInt(&ok);
-        return ok && out >= low && out <= high;
-    };
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--runs")) {
-            if (!number(i, 1, 50, o.runs)) {
+    QStringList pairs;
+    const auto common = bench::readArguments(args, 10000, 100, 1000000, &pairs);
+    if (!common)
+        return std::nullopt;
+    Options o{common->count, common->server};
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+        const QString& name = pairs[i];
+        if (name == QLatin1String("--runs")) {
+            const auto runs = bench::number(pairs[i + 1], 1, 50);
+            if (!runs) {
                 std::fprintf(stderr, "--runs takes a number from 1 to 50\n");
                 return std::nullopt;
             }
-        } else if (a == QLatin1String("--history")) {
-            if (!number(i, 0, 60, o.history)) {
+            o.runs = *runs;
+        } else if (name == QLatin1String("--history")) {
+            const auto months = bench::number(pairs[i + 1], 0, 60);
+            if (!months) {
                 std::fprintf(stderr, "--history takes a number of months from 0 to 60\n");
                 return std::nullopt;
             }
-        } else if (a.contains(QLatin1Char(':'))) {
-            bool ok = false;
-            const int port = a.section(QLatin1Char(':'), 1).toInt(&ok);
-            if (!o.server.isEmpty() || a.section(QLatin1Char(':'), 0, 0).isEmpty() || !ok || port < 1 ||
-                port > 65535) {
-                std::fprintf(stderr, "the server is one host:port, e.g. 127.0.0.1:54329\n");
-                return std::nullopt;
-            }
-            o.server = a;
+            o.history = *months;
         } else {
-            bool ok = false;
-            o.procedures = a.toInt(&ok);
-            if (procedures || !ok || o.procedures < 100 || o.procedures > 1000000) {
-                std::fprintf(stderr, "the procedures of the month are one number from 100 to 1000000\n");
-                return std::nullopt;
-            }
-            procedures = true;
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(name));
+            return std::nullopt;
         }
     }
     return o;

@@ -2,6 +2,7 @@
 // the plans of the frequency and same-day sums.
 //   records_bench [procedures]            SQLite in a scratch folder
 //   records_bench [procedures] host:port  PostgreSQL (user postgres), a scratch database dropped afterwards
+#include "BenchArguments.h"
 #include "BulkInsert.h"
 #include "ScratchDatabase.h"
 #include "data/Database.h"
@@ -127,8 +128,14 @@ void printPlan(Database& db, const QString& sqliteSql, const QString& postgresSq
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int procedures = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString server = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // Fewer than a hundred would leave no referral to pick procedures from.
+    const auto arguments = bench::readArguments(app.arguments().mid(1), 1000000, 100, 10000000);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: records_bench [procedures] [host:port]\n");
+        return 2;
+    }
+    const int procedures = arguments->count;
+    const QString server = arguments->server;
 
     bench::ScratchDatabase scratch(QStringLiteral("VelmoraRecBench"), server);
     int rc = 0;
