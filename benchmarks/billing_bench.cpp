@@ -143,7 +143,7 @@ public:
         return 0;
     }
     // Referrals beyond m_referrals belong to the contract patients, one each. A patient of the first
-    // fifth has two referrals this month, so two documents in the batch.
+    // quarter has two referrals this month, so two documents in the batch.
     int allReferrals() const { return m_referrals + m_contractPatients; }
     int patientOf(int referral) const
     {
