@@ -1,6 +1,7 @@
 // Opens a grid-sized dataset over 200 000 patients and moves to its last row; prints the timings.
 //   dataset_bench [rows]            SQLite in a scratch folder
 //   dataset_bench [rows] host:port  PostgreSQL (user postgres), a scratch database dropped afterwards
+#include "BenchArguments.h"
 #include "ScratchDatabase.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
@@ -45,8 +46,13 @@ Status fill(Database& db, int rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
-    const QString server = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const auto arguments = bench::readArguments(app.arguments().mid(1), 200000, 1, 10000000);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: dataset_bench [rows] [host:port]\n");
+        return 2;
+    }
+    const int rows = arguments->count;
+    const QString server = arguments->server;
 
     bench::ScratchDatabase scratch(QStringLiteral("VelmoraBench"), server);
     int rc = 0;

@@ -2,6 +2,8 @@
 // the plans of the frequency and same-day sums.
 //   records_bench [procedures]            SQLite in a scratch folder
 //   records_bench [procedures] host:port  PostgreSQL (user postgres), a scratch database dropped afterwards
+#include "BenchArguments.h"
+#include "BulkInsert.h"
 #include "ScratchDatabase.h"
 #include "data/Database.h"
 #include "records/ProcedureRules.h"
@@ -15,38 +17,16 @@
 
 using namespace velmora;
 using namespace velmora::records;
+using velmora::bench::insertRows;
+using velmora::bench::mark;
 
 namespace {
 
 constexpr int kProceduresPerReferral = 10;
 constexpr int kReferralsPerPatient = 2;
-constexpr int kRowsPerStatement = 250;
 const char* const kCodes[] = {"21111", "21113", "21001", "21211", "21215", "21221", "09556", "21213"};
 const QDate kFirstDay(2019, 1, 1);
 constexpr int kDays = 7 * 365;
-
-// One multi-row insert with bound values: `rowSql` is the placeholder group of one row, `%1` its number.
-Status insertRows(Database& db, const QString& head, const QString& rowSql, int rows,
-                  const std::function<void(int row, int mark, SqlParams&)>& bind)
-{
-    for (int first = 0; first < rows; first += kRowsPerStatement) {
-        const int n = std::min(kRowsPerStatement, rows - first);
-        QStringList groups;
-        SqlParams params;
-        for (int i = 0; i < n; ++i) {
-            groups << rowSql.arg(i);
-            bind(first + i, i, params);
-        }
-        if (auto r = db.exec(head + groups.join(QLatin1Char(',')), params); !r)
-            return r.status();
-    }
-    return {};
-}
-
-QString mark(const char* name, int i)
-{
-    return QStringLiteral(":%1%2").arg(QLatin1String(name)).arg(i);
-}
 
 Status fill(Database& db, int procedures)
 {
@@ -148,8 +128,14 @@ void printPlan(Database& db, const QString& sqliteSql, const QString& postgresSq
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int procedures = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString server = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // Fewer than a hundred would leave no referral to pick procedures from.
+    const auto arguments = bench::readArguments(app.arguments().mid(1), 1000000, 100, 10000000);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: records_bench [procedures] [host:port]\n");
+        return 2;
+    }
+    const int procedures = arguments->count;
+    const QString server = arguments->server;
 
     bench::ScratchDatabase scratch(QStringLiteral("VelmoraRecBench"), server);
     int rc = 0;

@@ -130,29 +130,52 @@ std::vector<DocumentText> documentsOf(const std::vector<ProcedureRow>& rows, std
     return documents;
 }
 
-// Stores the document numbers, one statement per document. A number that outgrew its seven characters
-// (a batch of more than 999 documents, which is to be cancelled) is not stored.
+// Stores the document numbers. A statement per document costs a round trip each, which on a server
+// made a month's files of a large practice take seconds; the pairs go instead into a temporary table
+// of this connection by multi-row inserts, and one update takes them over. A number that outgrew its
+// seven characters (a batch of more than 999 documents, which is to be cancelled) is not stored.
 Status storeDocumentNumbers(Database& db, const std::vector<DocumentText>& documents)
 {
-    if (auto r = db.exec(QStringLiteral("delete from VykDokl")); !r)
+    const QStringList prepare = {
+        QStringLiteral("delete from VykDokl"),
+        QStringLiteral(
+            "create temp table if not exists VykDoklLok (PKVykonu integer primary key, Doklad char(7))"),
+        QStringLiteral("delete from VykDoklLok"),
+    };
+    if (Status s = db.execAll(prepare); !s)
+        return s;
+    constexpr qsizetype kRowsPerInsert = 100;
+    QStringList rows;
+    SqlParams params;
+    auto flush = [&]() -> Status {
+        if (rows.isEmpty())
+            return {};
+        const auto r = db.exec(
+            QStringLiteral("insert into VykDoklLok (PKVykonu, Doklad) values ") + rows.join(u','), params);
+        rows.clear();
+        params.clear();
         return r.status();
+    };
     for (const DocumentText& d : documents) {
         if (d.document.number.size() != 7)
             continue;
-        SqlParams params{{QStringLiteral(":doklad"), d.document.number}};
-        QStringList names;
-        for (qsizetype i = 0; i < d.procedureIds.size(); ++i) {
-            const QString name = QStringLiteral(":v%1").arg(i);
-            names << name;
-            params.insert(name, d.procedureIds[i]);
+        for (int id : d.procedureIds) {
+            const QString n = QString::number(rows.size());
+            rows << QStringLiteral("(:i%1, :d%1)").arg(n);
+            params.insert(QStringLiteral(":i") + n, id);
+            params.insert(QStringLiteral(":d") + n, d.document.number);
+            if (rows.size() == kRowsPerInsert)
+                if (Status s = flush(); !s)
+                    return s;
         }
-        const auto r = db.exec(
-            QStringLiteral("update Vykony set Doklad=:doklad where IDVykonu in (%1)").arg(names.join(u',')),
-            params);
-        if (!r)
-            return r.status();
     }
-    return {};
+    if (Status s = flush(); !s)
+        return s;
+    return db
+        .exec(
+            QStringLiteral("update Vykony set Doklad=(select t.Doklad from VykDoklLok t where "
+                           "t.PKVykonu=Vykony.IDVykonu) where IDVykonu in (select PKVykonu from VykDoklLok)"))
+        .status();
 }
 
 } // namespace
