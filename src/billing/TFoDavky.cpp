@@ -218,8 +218,7 @@ TFoDavky::TFoDavky(Shell& shell)
     m_dm.QVyber.first();
     if (m_dm.QVyber.edit()) {
         m_dm.QVyber.setValue(QStringLiteral("TypPoj"), QStringLiteral("1"));
-        m_dm.QVyber.setValue(QStringLiteral("CText"), QString());
-        m_dm.QVyber.setValue(QStringLiteral("PText"), QString());
+        holdTexts({}, {});
         saveSelection();
     }
     if (Status s = m_computation.prepare(); !s)
@@ -427,6 +426,8 @@ void TFoDavky::takePickedDate()
         m_dm.QVyber.setValue(QStringLiteral("DatDavky"), picked);
         dateChanged();
     }
+    // The picker listed its own batches in the shared batch list.
+    refreshBatches();
     m_edDatDavky->setFocus();
 }
 
@@ -564,8 +565,18 @@ void TFoDavky::refreshBatches()
     showFiles();
 }
 
+void TFoDavky::holdTexts(const QString& batchText, const QString& coverText)
+{
+    Dataset& vyber = m_dm.QVyber;
+    if (!vyber.isEditing())
+        return;
+    vyber.setValue(QStringLiteral("CText"), batchText);
+    vyber.setValue(QStringLiteral("PText"), coverText);
+}
+
 void TFoDavky::clearFiles()
 {
+    holdTexts({}, {});
     m_memDavka->clear();
     m_memPruvodka->clear();
     m_lbSoubDav->clear();
@@ -584,6 +595,7 @@ void TFoDavky::showFiles()
         m_shell.programDir().subfolder(QStringLiteral("Davky")),
         {davky.value(QStringLiteral("KodZP")).toString(), davky.value(QStringLiteral("Davka")).toString(),
          kind.isEmpty() ? QChar(u'1') : kind.at(0), {}});
+    holdTexts(files.batchText, files.coverText);
     m_memDavka->setPlainText(files.batchText);
     m_memPruvodka->setPlainText(files.coverText);
     m_lbSoubDav->setText(files.batchPath);
@@ -673,7 +685,7 @@ void TFoDavky::pageChanged(int page)
 {
     m_bbDatOK->hide();
     m_lbDatDavky->setText(page == 1 ? QStringLiteral("Datum dávky") : QStringLiteral("Výkony bez dávky"));
-    m_lbVykProved->setVisible(page == 0);
+    m_lbVykProved->setVisible(page != 1);
     m_edTypPoj->setVisible(page == 0);
     m_status->clearMessage();
     m_panel2->clear();

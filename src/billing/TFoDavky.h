@@ -61,6 +61,8 @@ private:
     void refreshBatches();
     void showFiles();
     void clearFiles();
+    // The selection row holds the texts of the files shown, for the export.
+    void holdTexts(const QString& batchText, const QString& coverText);
     void refreshInfo();
     void pageChanged(int page);
     void tell(const QString& text, int kind);

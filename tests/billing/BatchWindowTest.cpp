@@ -191,6 +191,9 @@ TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndThe
     EXPECT_TRUE(child<QLabel>(window, "LbPruDav")->text().endsWith(QStringLiteral("Davky/260301_P.111")));
     const QString batchText = child<QPlainTextEdit>(window, "MemDavka")->toPlainText();
     EXPECT_TRUE(batchText.startsWith(u'D')) << batchText.toStdString();
+    // The selection row holds the file's text as written, line ends included.
+    EXPECT_EQ(dm.QVyber.value(QStringLiteral("CText")).toString(),
+              QStringDecoder("windows-1250").decode(fileBytes(QStringLiteral("260301_1.111"))).operator QString());
     EXPECT_FALSE(child<QPlainTextEdit>(window, "MemPruvodka")->toPlainText().isEmpty());
     EXPECT_TRUE(child<QPushButton>(window, "BbZrusD")->isEnabled());
 
@@ -211,6 +214,42 @@ TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndThe
         QStringLiteral("             !! ZRUŠENA !!")));
     EXPECT_FALSE(child<QPushButton>(window, "BbZrusD")->isEnabled());
     EXPECT_TRUE(prepocet->isEnabled());
+}
+
+TEST_F(BatchWindow, AnInsurerUntickedByHandIsNeitherComputedNorBilled)
+{
+    addProcedure(vzp, QDate(2026, 3, 10), 2, 100);
+    const int other = addProcedure(cpzp, QDate(2026, 3, 12), 1, 40);
+    TFoDavky* window = openWindow();
+    typeCutoff(window, QStringLiteral("31.3.2026"));
+    EXPECT_EQ(child<QTabWidget>(window, "PgDavky")->currentIndex(), 0);
+    auto* grid = child<QTableWidget>(window, "GrCtrlZP");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    int row = 0;
+    while (row < grid->rowCount() && cellText(grid, row, 0) != QLatin1String("205"))
+        ++row;
+    ASSERT_LT(row, grid->rowCount());
+    grid->setCurrentCell(row, 4);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(grid->item(row, 4)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(grid->item(row, 9)->checkState(), Qt::Checked);
+
+    click(window, "BbPrepocet");
+    EXPECT_EQ(child<QLabel>(window, "LbSumKc")->text(), QStringLiteral("210.00"));
+    EXPECT_EQ(cellText(grid, row, 5), QStringLiteral("0"));
+    prompts.answer = true;
+    click(window, "BBDavky");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from DavkyZP")), 1);
+    EXPECT_EQ(text(QStringLiteral("select Davka from Vykony where IDVykonu=:id"), {{QStringLiteral(":id"), other}}),
+              QStringLiteral("000000"));
+
+    // Ctrl+N clears every tick; the computation is stale again.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_N, Qt::ControlModifier);
+    for (int r = 0; r < grid->rowCount(); ++r)
+        EXPECT_EQ(grid->item(r, 9)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(child<QPushButton>(window, "BbPrepocet")->isEnabled());
 }
 
 TEST_F(BatchWindow, BlankContractCodesAreColouredAndRefused)
