@@ -54,6 +54,8 @@ TFoDavVyb::TFoDavVyb(Shell& shell)
     m_grid = new DbGrid(this);
     m_grid->setObjectName(QStringLiteral("FoGrid"));
     m_grid->setDataset(&m_davky, kColumns);
+    m_grid->datasetModel()->setTitle(QStringLiteral("Druh"), QStringLiteral("Typ"));
+    m_grid->datasetModel()->setTitle(QStringLiteral("TypPoj"), QStringLiteral("TP"));
     m_grid->installEventFilter(this);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
         if (!m_grid->isCellEditing())

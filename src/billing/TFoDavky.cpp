@@ -11,6 +11,7 @@
 #include "data/PickResult.h"
 #include "data/SqlValue.h"
 #include "data/TDmVelmora.h"
+#include "widgets/DatasetModel.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
@@ -287,6 +288,8 @@ QWidget* TFoDavky::buildBatchesPage()
                            QStringLiteral("TypPoj"), QStringLiteral("Vykony"), QStringLiteral("Minuty"),
                            QStringLiteral("Body"), QStringLiteral("HodBodu"), QStringLiteral("HodKc"),
                            QStringLiteral("Faktura")});
+    for (const auto& [field, title] : {std::pair{"Druh", "Typ"}, {"TypPoj", "TP"}, {"Vykony", "Počet"}})
+        m_grDavky->datasetModel()->setTitle(QString::fromLatin1(field), QString::fromUtf8(title));
     layout->addWidget(m_grDavky, 1);
     connect(&m_dm.QDavky, &Dataset::scrolled, this, &TFoDavky::showFiles);
     connect(&m_dm.QDavky, &Dataset::opened, this, &TFoDavky::showFiles);

@@ -187,6 +187,8 @@ TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndThe
     EXPECT_EQ(child<QLabel>(window, "LbDatDavky")->text(), QStringLiteral("Datum dávky"));
     auto* batches = child<DbGrid>(window, "GrDavky");
     EXPECT_EQ(batches->model()->rowCount(), 3);
+    EXPECT_EQ(batches->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Typ"));
+    EXPECT_EQ(batches->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Počet"));
     EXPECT_TRUE(child<QLabel>(window, "LbSoubDav")->text().endsWith(QStringLiteral("Davky/260301_1.111")));
     EXPECT_TRUE(child<QLabel>(window, "LbPruDav")->text().endsWith(QStringLiteral("Davky/260301_P.111")));
     const QString batchText = child<QPlainTextEdit>(window, "MemDavka")->toPlainText();
