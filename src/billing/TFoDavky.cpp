@@ -3,6 +3,7 @@
 #include "app/ProgramDir.h"
 #include "app/Settings.h"
 #include "billing/BatchCancellation.h"
+#include "billing/BatchCoverPrint.h"
 #include "billing/BatchCreation.h"
 #include "billing/BatchFile.h"
 #include "billing/BatchLists.h"
@@ -11,6 +12,7 @@
 #include "data/PickResult.h"
 #include "data/SqlValue.h"
 #include "data/TDmVelmora.h"
+#include "reports/engine/ReportPrinter.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbEdit.h"
@@ -313,6 +315,9 @@ QWidget* TFoDavky::buildBatchesPage()
     buttons->addWidget(m_bbZrusD);
     buttons->addStretch(1);
     buttons->addWidget(m_bbVypisD);
+    auto* bbTiskPruv = button(page, "BBTiskPruv", QStringLiteral("Tisk průvodky"));
+    buttons->addWidget(bbTiskPruv);
+    connect(bbTiskPruv, &QPushButton::clicked, this, &TFoDavky::printCover);
     connect(m_bbZrusD, &QPushButton::clicked, this, &TFoDavky::cancelBatch);
     connect(m_bbVypisD, &QPushButton::clicked, this, &TFoDavky::rebuildFiles);
     return page;
@@ -664,6 +669,21 @@ void TFoDavky::rebuildFiles()
     if (!written.status)
         tell(written.status.message(), int(MessageKind::Error));
     showFiles();
+}
+
+void TFoDavky::printCover()
+{
+    const QString cover = m_dm.QVyber.value(QStringLiteral("PText")).toString();
+    if (cover.isEmpty())
+        return;
+    const auto report = BatchCoverPrint::report(m_shell.programDir().path(), m_lbPruDav->text(), cover);
+    if (!report) {
+        tell(report.message(), int(MessageKind::Error));
+        return;
+    }
+    ReportPrinter printer(*report);
+    if (const auto printed = printer.print(this); !printed)
+        tell(printed.message(), int(MessageKind::Error));
 }
 
 void TFoDavky::refreshInfo()

@@ -58,6 +58,7 @@ private:
     void createBatches();
     void cancelBatch();
     void rebuildFiles();
+    void printCover();
     void refreshBatches();
     void showFiles();
     void clearFiles();
