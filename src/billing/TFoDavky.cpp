@@ -202,7 +202,6 @@ TFoDavky::TFoDavky(Shell& shell)
     layout->addWidget(m_status);
 
     auto* keys = new FormKeys(this);
-    keys->keepEnter(m_grCtrlZP);
     keys->setHelp([this] { TFoNapoveda::showHelp(m_shell.programDir().path()); });
     keys->setKey(Qt::CTRL | Qt::Key_A, [this] { tickAll(true); });
     keys->setKey(Qt::CTRL | Qt::Key_N, [this] { tickAll(false); });
@@ -225,7 +224,7 @@ TFoDavky::TFoDavky(Shell& shell)
         saveSelection();
     }
     if (Status s = m_computation.prepare(); !s)
-        tell(s.message(), int(MessageKind::Error));
+        tell(s.message(), MessageKind::Error);
     fillInsurers();
     m_total = Money();
     m_lbSumKc->setText(m_total.toString());
@@ -353,9 +352,9 @@ QString TFoDavky::insuranceType() const
     return type.isEmpty() ? QStringLiteral("1") : type;
 }
 
-void TFoDavky::tell(const QString& text, int kind)
+void TFoDavky::tell(const QString& text, MessageKind kind)
 {
-    Prompts::instance().message(this, MessageKind(kind), text);
+    Prompts::instance().message(this, kind, text);
 }
 
 void TFoDavky::saveSelection()
@@ -450,7 +449,7 @@ void TFoDavky::fillInsurers()
 {
     const auto lines = m_computation.lines();
     if (!lines) {
-        tell(lines.message(), int(MessageKind::Error));
+        tell(lines.message(), MessageKind::Error);
         return;
     }
     m_filling = true;
@@ -485,14 +484,14 @@ void TFoDavky::tickChanged(int row, int column)
     const bool on = m_grCtrlZP->item(row, column)->checkState() == Qt::Checked;
     const BatchKind kind = column == ColNVyber ? BatchKind::Regular : BatchKind::Corrective;
     if (Status s = m_computation.tick(kodZP, kind, on); !s)
-        tell(s.message(), int(MessageKind::Error));
+        tell(s.message(), MessageKind::Error);
     setStale(true);
 }
 
 void TFoDavky::tickAll(bool on)
 {
     if (Status s = m_computation.tickAll(on, on); !s)
-        tell(s.message(), int(MessageKind::Error));
+        tell(s.message(), MessageKind::Error);
     fillInsurers();
     setStale(true);
     if (m_grCtrlZP->rowCount() > 0)
@@ -505,7 +504,7 @@ void TFoDavky::compute()
         return;
     const BatchRequest request{m_shell.facilityIcz(), cutoff(), insuranceType()};
     if (Status s = m_computation.compute(request); !s) {
-        tell(s.message(), int(MessageKind::Error));
+        tell(s.message(), MessageKind::Error);
         return;
     }
     fillInsurers();
@@ -523,11 +522,11 @@ void TFoDavky::createBatches()
         edit->setStyleSheet(blank ? QStringLiteral("background: %1").arg(kBlankColour.name()) : QString());
     }
     if (!check.status) {
-        tell(check.status.message(), int(MessageKind::Warning));
+        tell(check.status.message(), MessageKind::Warning);
         return;
     }
     if (m_bbPrepocet->isEnabled()) {
-        tell(QStringLiteral("Nebyl aktualizován přepočet.\nNelze pokračovat!"), int(MessageKind::Warning));
+        tell(QStringLiteral("Nebyl aktualizován přepočet.\nNelze pokračovat!"), MessageKind::Warning);
         return;
     }
     if (!Prompts::instance().question(this, QStringLiteral("Vytvoření dávek ZP"),
@@ -536,7 +535,7 @@ void TFoDavky::createBatches()
     const BatchRequest request{m_shell.facilityIcz(), cutoff(), insuranceType()};
     const auto run = BatchCreation(m_db, Prompts::instance().messageFn(this)).create(request);
     if (!run) {
-        tell(run.message(), int(MessageKind::Error));
+        tell(run.message(), MessageKind::Error);
         fillInsurers();
         return;
     }
@@ -552,7 +551,7 @@ void TFoDavky::createBatches()
         const BatchFileRun written = files.write(toWrite, QDateTime::currentDateTime());
         m_lbCekat->hide();
         if (!written.status)
-            tell(written.status.message(), int(MessageKind::Error));
+            tell(written.status.message(), MessageKind::Error);
     }
     fillInsurers();
     setStale(false);
@@ -569,7 +568,7 @@ void TFoDavky::refreshBatches()
 {
     const BatchLists::Query q = BatchLists::createdOn(m_shell.facilityIcz(), cutoff());
     if (Status s = m_dm.QDavky.requery(q.sql, q.params); !s)
-        tell(s.message(), int(MessageKind::Error));
+        tell(s.message(), MessageKind::Error);
     showFiles();
 }
 
@@ -625,14 +624,14 @@ void TFoDavky::cancelBatch()
         return;
     const auto done = BatchCancellation::cancel(m_db, number);
     if (done) {
-        tell(*done, int(MessageKind::Information));
+        tell(*done, MessageKind::Information);
         // Only a batch really cancelled says so on its cover.
         if (Status s = BatchFile::markCoverCancelled(m_db, m_shell.programDir().subfolder(QStringLiteral("Davky")),
                                                      number);
             !s)
-            tell(s.message(), int(MessageKind::Error));
+            tell(s.message(), MessageKind::Error);
     } else {
-        tell(done.message(), int(MessageKind::Error));
+        tell(done.message(), MessageKind::Error);
     }
     refreshBatches();
     m_dm.QDavky.locateValue(QStringLiteral("Davka"), number);
@@ -645,7 +644,7 @@ void TFoDavky::rebuildFiles()
     if (!davky.isActive() || davky.isEmpty())
         return;
     if (!m_memDavka->toPlainText().isEmpty()) {
-        tell(QStringLiteral("Soubor dávky není třeba vytvářet znovu když už existuje."), int(MessageKind::Information));
+        tell(QStringLiteral("Soubor dávky není třeba vytvářet znovu když už existuje."), MessageKind::Information);
         return;
     }
     showFiles();
@@ -656,7 +655,7 @@ void TFoDavky::rebuildFiles()
                                       QStringLiteral("Soubor %1 nebyl nalezen\nChcete je vytvořit znovu z aktuálních dat ?")
                                           .arg(path),
                                       true)) {
-        tell(QStringLiteral("Soubor %1 není k dispozici.").arg(path), int(MessageKind::Information));
+        tell(QStringLiteral("Soubor %1 není k dispozici.").arg(path), MessageKind::Information);
         return;
     }
     const Settings settings(m_shell.programDir().settingsFile());
@@ -667,7 +666,7 @@ void TFoDavky::rebuildFiles()
         files.rebuild(davky.value(QStringLiteral("Davka")).toString().trimmed(), QDateTime::currentDateTime());
     m_lbCekat->hide();
     if (!written.status)
-        tell(written.status.message(), int(MessageKind::Error));
+        tell(written.status.message(), MessageKind::Error);
     showFiles();
 }
 
@@ -678,19 +677,19 @@ void TFoDavky::printCover()
         return;
     const auto report = BatchCoverPrint::report(m_shell.programDir().path(), m_lbPruDav->text(), cover);
     if (!report) {
-        tell(report.message(), int(MessageKind::Error));
+        tell(report.message(), MessageKind::Error);
         return;
     }
     ReportPrinter printer(*report);
     if (const auto printed = printer.print(this); !printed)
-        tell(printed.message(), int(MessageKind::Error));
+        tell(printed.message(), MessageKind::Error);
 }
 
 void TFoDavky::refreshInfo()
 {
     const auto rows = UnbilledOverview::olderThanRecent(m_db, m_shell.facilityIcz(), cutoff());
     if (!rows) {
-        tell(rows.message(), int(MessageKind::Error));
+        tell(rows.message(), MessageKind::Error);
         return;
     }
     m_grInfo->setRowCount(int(rows->size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/BatchComputation.h"
+#include "data/Messages.h"
 #include "data/Money.h"
 
 #include <QWidget>
@@ -66,7 +67,7 @@ private:
     void holdTexts(const QString& batchText, const QString& coverText);
     void refreshInfo();
     void pageChanged(int page);
-    void tell(const QString& text, int kind);
+    void tell(const QString& text, MessageKind kind);
 
     Shell& m_shell;
     TDmVelmora& m_dm;

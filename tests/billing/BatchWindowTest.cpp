@@ -199,7 +199,23 @@ TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndThe
     EXPECT_FALSE(child<QPlainTextEdit>(window, "MemPruvodka")->toPlainText().isEmpty());
     EXPECT_TRUE(child<QPushButton>(window, "BbZrusD")->isEnabled());
 
+    // A batch file gone from the folder is made again from the present data.
+    ASSERT_TRUE(QFile::remove(davky() + QStringLiteral("/260302_9.111")));
+    QTest::mouseClick(batches->viewport(), Qt::LeftButton, {},
+                      batches->visualRect(batches->model()->index(1, 2)).center());
+    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260302"));
+    EXPECT_TRUE(child<QPlainTextEdit>(window, "MemDavka")->toPlainText().isEmpty());
+    click(window, "BBVypisD");
+    ASSERT_EQ(prompts.questions.size(), 2);
+    EXPECT_TRUE(prompts.questions.last().endsWith(QStringLiteral("/260302_9.111 nebyl nalezen\n"
+                                                                 "Chcete je vytvořit znovu z aktuálních dat ?")));
+    EXPECT_FALSE(fileBytes(QStringLiteral("260302_9.111")).isEmpty());
+    EXPECT_FALSE(child<QPlainTextEdit>(window, "MemDavka")->toPlainText().isEmpty());
+    QTest::mouseClick(batches->viewport(), Qt::LeftButton, {},
+                      batches->visualRect(batches->model()->index(0, 2)).center());
+
     // Cancelling the first batch releases its procedures and marks its cover; the window must compute again.
+    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
     prompts.questions.clear();
     click(window, "BbZrusD");
     ASSERT_EQ(prompts.questions.size(), 1);
