@@ -43,7 +43,6 @@ namespace velmora::billing {
 namespace {
 
 const QString kKey = QStringLiteral("TFoDavky");
-const QColor kBlankColour(0xff, 0x80, 0x84); // 8684799 as the colour of a blank contract code
 
 // Columns of the selection grid.
 enum Column
@@ -519,7 +518,8 @@ void TFoDavky::createBatches()
     const BatchCreation::FacilityCheck check = BatchCreation::checkFacility(m_db, m_shell.facilityIcz());
     for (DbEdit* edit : std::as_const(m_facilityEdits)) {
         const bool blank = check.blankFields.contains(edit->field() ? edit->field()->name() : QString());
-        edit->setStyleSheet(blank ? QStringLiteral("background: %1").arg(kBlankColour.name()) : QString());
+        // The light red of a field in error.
+        edit->setStyleSheet(blank ? QStringLiteral("background: %1").arg(StatusLine::kErrorColor.name()) : QString());
     }
     if (!check.status) {
         tell(check.status.message(), MessageKind::Warning);
@@ -724,8 +724,8 @@ void TFoDavky::pageChanged(int page)
 
 void TFoDavky::closeEvent(QCloseEvent* event)
 {
-    if (m_dm.QVyber.isEditing())
-        m_dm.QVyber.post();
+    if (m_dm.QVyber.isEditing() && !m_dm.QVyber.post())
+        m_dm.QVyber.cancel();
     const BatchLists::Query all = BatchLists::all();
     m_dm.QDavky.requery(all.sql, all.params);
     m_dm.QVybPar.requery(QStringLiteral("select * from Param order by IDParam"));

@@ -279,7 +279,7 @@ TEST_F(BatchWindow, BlankContractCodesAreColouredAndRefused)
     click(window, "BBDavky");
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Nejsou vyplněny základní parametry pracoviště.\nNelze "
                                                     "pokračovat!\n(Číselníky - Parametry - Smluvní kódy (IČZ/IČP))"));
-    EXPECT_TRUE(child<DbEdit>(window, "EdSmlPrac")->styleSheet().contains(QStringLiteral("#ff8084")));
+    EXPECT_TRUE(child<DbEdit>(window, "EdSmlPrac")->styleSheet().contains(QStringLiteral("#ff8484")));
     EXPECT_TRUE(child<DbEdit>(window, "EdSmlZariz")->styleSheet().isEmpty());
     EXPECT_TRUE(prompts.questions.isEmpty());
 }
