@@ -10,7 +10,9 @@
 #include "support/TestShell.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -337,6 +339,19 @@ TEST_F(BatchWindow, TheInvoicePickerOffersRegularBatchesWithoutInvoiceOfItsInsur
     EXPECT_EQ(PickResult::shared().text(3), QStringLiteral("1,05"));
     EXPECT_EQ(PickResult::shared().text(4), QStringLiteral("210,00"));
     EXPECT_EQ(PickResult::shared().date(), QDate(2026, 3, 31));
+
+    // Only the invoice flag is edited by hand.
+    picker = new TFoDavVyb(*shell);
+    picker->open(QPoint(20, 20), TFoDavVyb::WithoutInvoice, {}, {});
+    grid = child<DbGrid>(picker, "FoGrid");
+    auto* navigator = child<DbNavigator>(picker, "FoNavigator");
+    QTest::mouseClick(navigator->button(DbNavigator::Edit), Qt::LeftButton);
+    EXPECT_TRUE(grid->isCellEditing());
+    EXPECT_EQ(grid->fieldAt(grid->currentIndex().column())->name(), QStringLiteral("Faktura"));
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(grid->currentIndex().row(), 1)) & Qt::ItemIsEditable);
+    QTest::mouseClick(navigator->button(DbNavigator::Cancel), Qt::LeftButton);
+    EXPECT_FALSE(grid->isCellEditing());
+    picker->close();
 
     // Esc hands nothing back.
     picker = new TFoDavVyb(*shell);
