@@ -1,6 +1,7 @@
 #include "app/WindowCatalog.h"
 
 #include "app/TFoVelmora.h"
+#include "billing/TFoDavky.h"
 #include "codelists/CodeListWindow.h"
 #include "records/TFoKarta.h"
 
@@ -12,6 +13,7 @@ void install(TFoVelmora& mainWindow)
     for (const char* key : {"TFoLekari", "TFoZdrPojP", "TFoDiagnozy", "TFoPracov", "TFoVykU", "TFoVykD", "TFoVykZ",
                             "TFoOdbornost", "TFoOdborP", "TFoParam", "TFoPSC", "TFoTexty"})
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
+    mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -220,6 +221,24 @@ QString BatchFile::batchFileName(const BatchFileRequest& batch)
 QString BatchFile::coverFileName(const BatchFileRequest& batch)
 {
     return batch.number.trimmed() + QStringLiteral("_P.") + batch.insurer.trimmed();
+}
+
+WrittenBatchFile BatchFile::load(const QString& folder, const BatchFileRequest& batch)
+{
+    auto read = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        QStringDecoder decoder("windows-1250");
+        return QString(decoder.decode(file.readAll()));
+    };
+    WrittenBatchFile files;
+    files.number = batch.number;
+    files.batchPath = QDir(folder).filePath(batchFileName(batch));
+    files.coverPath = QDir(folder).filePath(coverFileName(batch));
+    files.batchText = read(files.batchPath);
+    files.coverText = read(files.coverPath);
+    return files;
 }
 
 Status BatchFile::markCoverCancelled(Database& db, const QString& folder, const QString& number)

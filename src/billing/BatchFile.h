@@ -72,6 +72,9 @@ public:
     BatchFileRun rebuild(const QString& number, const QDateTime& writtenAt);
     // After a batch is cancelled its cover says so on a first line of its own; the batch file stays as
     // it was. A missing cover is no error: there is nothing to mark.
+    // The two files of a batch as they lie in `folder`, paths and texts; a file that cannot be read
+    // gives an empty text.
+    static WrittenBatchFile load(const QString& folder, const BatchFileRequest& batch);
     static Status markCoverCancelled(Database& db, const QString& folder, const QString& number);
 
 private:

@@ -112,7 +112,16 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Vertical)
         return section + 1;
     const Field* f = fieldAt(section);
-    return f ? f->label() : QVariant();
+    if (!f)
+        return {};
+    const QString own = m_titles.value(f->name());
+    return own.isEmpty() ? f->label() : own;
+}
+
+void DatasetModel::setTitle(const QString& field, const QString& title)
+{
+    m_titles.insert(field, title);
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const

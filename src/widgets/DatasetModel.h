@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 namespace velmora {
@@ -21,6 +22,8 @@ public:
     void setColumns(const QStringList& fields);
     Field* fieldAt(int column) const;
     int columnOf(const QString& field) const;
+    // A title of this view's own for a field's column instead of the field's label.
+    void setTitle(const QString& field, const QString& title);
     void setEditable(bool editable);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -37,6 +40,7 @@ private:
     QPointer<Dataset> m_dataset;
     QStringList m_names;
     QList<Field*> m_fields;
+    QHash<QString, QString> m_titles;
     bool m_editable = false;
 };
 

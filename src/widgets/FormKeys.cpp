@@ -54,8 +54,8 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event)
         QApplication::sendEvent(focus, &tab);
         return true;
     }
-    if (auto it = m_keys.constFind(key->key());
-        it != m_keys.constEnd() && key->modifiers() == Qt::NoModifier && *it) {
+    // A key without modifiers is registered as itself, Ctrl+A as Qt::CTRL | Qt::Key_A.
+    if (auto it = m_keys.constFind(key->key() | int(key->modifiers())); it != m_keys.constEnd() && *it) {
         (*it)();
         return true;
     }

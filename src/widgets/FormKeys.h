@@ -21,6 +21,7 @@ public:
     explicit FormKeys(QWidget* window);
 
     void setHelp(std::function<void()> help) { setKey(Qt::Key_F1, std::move(help)); }
+    // `key` with its modifiers, if any (Qt::CTRL | Qt::Key_A).
     void setKey(int key, std::function<void()> handler);
     // Enter keeps its own meaning in `control` and its children (a picker's grid, a grid in cell editing).
     void keepEnter(QWidget* control);

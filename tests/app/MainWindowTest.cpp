@@ -303,7 +303,11 @@ TEST(MainWindow, RightsAndLoginsPerItem)
     EXPECT_TRUE(prompts.logins.isEmpty());
     EXPECT_EQ(practice.window->chosenStaffCode(), 2);
 
-    // Two staff members: logins, and the administrator prompt offers only administrators.
+    // Two staff members: logins, and the administrator prompt offers only administrators. The batches
+    // window opened above is closed first, or the item would only bring it forward.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("TFoDavky"))
+            w->close();
     addStaff(practice.data(), "01", "U");
     practice.window->postConnectInit();
     practice.action("N41DavkyZP")->trigger();
