@@ -316,6 +316,23 @@ QWidget* TFoDavky::buildBatchesPage()
     auto* bbTiskPruv = button(page, "BBTiskPruv", QStringLiteral("Tisk průvodky"));
     buttons->addWidget(bbTiskPruv);
     connect(bbTiskPruv, &QPushButton::clicked, this, &TFoDavky::printCover);
+
+    // Handing the files over to the insurers.
+    auto* sending = new QHBoxLayout;
+    layout->addLayout(sending);
+    m_bbExportD = button(page, "BBExportD", QStringLiteral("Export vybrané dávky"),
+                         QStringLiteral("Pro odevzdání souboru KDavka do ZP"));
+    auto* bbDelOdeslane = button(page, "BBDelOdeslane", QStringLiteral("Smazat již odeslané dávky"),
+                                 QStringLiteral("Smaže soubory ve složce \"Odeslat\""));
+    auto* bbPripravFD = button(page, "BBPripravFD", QStringLiteral("Příprava diskety pro odeslání"),
+                               QStringLiteral("Pojmenuje disketu na ICZ a smaže na ní soubory KDavka.*"));
+    sending->addWidget(m_bbExportD);
+    sending->addWidget(bbDelOdeslane);
+    sending->addStretch(1);
+    sending->addWidget(bbPripravFD);
+    connect(m_bbExportD, &QPushButton::clicked, this, &TFoDavky::exportBatch);
+    connect(bbDelOdeslane, &QPushButton::clicked, this, &TFoDavky::deleteSent);
+    connect(bbPripravFD, &QPushButton::clicked, this, &TFoDavky::prepareDiskette);
     connect(m_bbZrusD, &QPushButton::clicked, this, &TFoDavky::cancelBatch);
     connect(m_bbVypisD, &QPushButton::clicked, this, &TFoDavky::rebuildFiles);
     return page;
@@ -589,6 +606,7 @@ void TFoDavky::clearFiles()
     m_lbSoubDav->clear();
     m_lbPruDav->clear();
     m_bbZrusD->setEnabled(false);
+    m_bbExportD->setEnabled(false);
 }
 
 void TFoDavky::showFiles()
@@ -608,6 +626,7 @@ void TFoDavky::showFiles()
     m_lbSoubDav->setText(files.batchPath);
     m_lbPruDav->setText(files.coverPath);
     m_bbZrusD->setEnabled(kind != QLatin1String("X"));
+    m_bbExportD->setEnabled(!files.batchText.isEmpty());
 }
 
 void TFoDavky::cancelBatch()
@@ -683,6 +702,57 @@ void TFoDavky::printCover()
     ReportPrinter printer(*report);
     if (const auto printed = printer.print(this); !printed)
         tell(printed.message(), MessageKind::Error);
+}
+
+BatchExport TFoDavky::exporter()
+{
+    return BatchExport(m_db, m_shell.programDir().subfolder(QStringLiteral("Davky")),
+                       m_shell.programDir().subfolder(QStringLiteral("Odeslat")));
+}
+
+void TFoDavky::exportBatch()
+{
+    Dataset& davky = m_dm.QDavky;
+    if (!davky.isActive() || davky.isEmpty())
+        return;
+    const QString insurer = davky.value(QStringLiteral("KodZP")).toString().trimmed();
+    BatchExport batchExport = exporter();
+    const QString chosen = Prompts::instance().saveFileName(
+        this, QStringLiteral("Export dávky pro ZP ") + insurer, batchExport.proposedName(), {});
+    if (chosen.isEmpty()) {
+        tell(QStringLiteral("Export dávky NEbyl proveden!"), MessageKind::Warning);
+        return;
+    }
+    const auto exported = batchExport.exportBatch(davky.value(QStringLiteral("Davka")).toString().trimmed(), chosen);
+    if (exported)
+        tell(QStringLiteral("Soubor dávky byl exportován."), MessageKind::Information);
+    else
+        tell(exported.message(), MessageKind::Error);
+}
+
+void TFoDavky::deleteSent()
+{
+    const QString folder = m_shell.programDir().subfolder(QStringLiteral("Odeslat"));
+    if (!Prompts::instance().question(this, QStringLiteral("Vymazání souborů starých, již odeslaných dávek"),
+                                      QStringLiteral("Zrušit soubory KDavka a FDavka ve složce ") + folder, true))
+        return;
+    const auto deleted = exporter().deleteSent();
+    if (deleted)
+        tell(QStringLiteral("Počet smazaných souborů = ") + QString::number(*deleted), MessageKind::Information);
+    else
+        tell(deleted.message(), MessageKind::Error);
+}
+
+void TFoDavky::prepareDiskette()
+{
+    const QString icz = m_shell.facilityIcz().trimmed();
+    if (!Prompts::instance().question(this, QStringLiteral("  Vložte disketu do šachty A:"),
+                                      QStringLiteral("Návěští diskety bude ") + icz +
+                                          QStringLiteral("\nSoubory KDavka.*  na ní smazány."),
+                                      true))
+        return;
+    if (Status s = BatchExport::prepareDiskette(icz); !s)
+        tell(s.message(), MessageKind::Error);
 }
 
 void TFoDavky::refreshInfo()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billing/BatchComputation.h"
+#include "billing/BatchExport.h"
 #include "data/Messages.h"
 #include "data/Money.h"
 
@@ -60,6 +61,10 @@ private:
     void cancelBatch();
     void rebuildFiles();
     void printCover();
+    void exportBatch();
+    void deleteSent();
+    void prepareDiskette();
+    BatchExport exporter();
     void refreshBatches();
     void showFiles();
     void clearFiles();
@@ -97,6 +102,7 @@ private:
     QLabel* m_lbPruDav;
     QPushButton* m_bbZrusD;
     QPushButton* m_bbVypisD;
+    QPushButton* m_bbExportD;
     QTableWidget* m_grInfo;
     StatusLine* m_status;
     QLabel* m_panel2;

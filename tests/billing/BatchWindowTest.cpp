@@ -100,6 +100,25 @@ protected:
         QTest::keyClick(date, Qt::Key_Return);
     }
     QString davky() const { return programDir->subfolder(QStringLiteral("Davky")); }
+    QString odeslat() const { return programDir->subfolder(QStringLiteral("Odeslat")); }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Shows the created batches of `date`.
+    void showBatchesOf(TFoDavky* window, const QString& date)
+    {
+        typeCutoff(window, date);
+        QTabBar* tabs = child<QTabWidget>(window, "PgDavky")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    }
     QByteArray fileBytes(const QString& name) const
     {
         QFile f(davky() + u'/' + name);
@@ -284,6 +303,60 @@ TEST_F(BatchWindow, BlankContractCodesAreColouredAndRefused)
     EXPECT_TRUE(child<DbEdit>(window, "EdSmlPrac")->styleSheet().contains(QStringLiteral("#ff8484")));
     EXPECT_TRUE(child<DbEdit>(window, "EdSmlZariz")->styleSheet().isEmpty());
     EXPECT_TRUE(prompts.questions.isEmpty());
+}
+
+TEST_F(BatchWindow, TheSelectedBatchFileIsExportedUnderTheProposedNameIntoTheSendingFolder)
+{
+    addBatch(QStringLiteral("260301"), QStringLiteral("111"), "1", QDate(2026, 3, 31), 0);
+    addBatch(QStringLiteral("260302"), QStringLiteral("205"), "1", QDate(2026, 3, 31), 0); // its file is missing
+    // A batch file as written for the insurer: CP1250, CR LF, no line end after the last record.
+    const QByteArray batchFile = QByteArray("DP1111234567826030101\r\nE2601010000 \xe8\xed\x9a");
+    writeFile(davky() + QStringLiteral("/260301_1.111"), batchFile);
+    TFoDavky* window = openWindow();
+    showBatchesOf(window, QStringLiteral("31.3.2026"));
+    auto* batches = child<DbGrid>(window, "GrDavky");
+    ASSERT_EQ(batches->model()->rowCount(), 2);
+    auto* exportButton = child<QPushButton>(window, "BBExportD");
+    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
+    EXPECT_TRUE(exportButton->isEnabled());
+
+    prompts.messages.clear();
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(prompts.offeredFile, odeslat() + QStringLiteral("/KDavka"));
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Soubor dávky byl exportován."));
+    EXPECT_EQ(readFile(odeslat() + QStringLiteral("/KDavka.111")), batchFile);
+    EXPECT_EQ(text(QStringLiteral("select Cesta from Param where SmlZariz=:icz"), {{QStringLiteral(":icz"), kFacility}}),
+              odeslat() + QStringLiteral("/KDavka"));
+
+    // Without its file a batch cannot be exported.
+    QTest::mouseClick(batches->viewport(), Qt::LeftButton, {},
+                      batches->visualRect(batches->model()->index(1, 2)).center());
+    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260302"));
+    EXPECT_FALSE(exportButton->isEnabled());
+}
+
+TEST_F(BatchWindow, DeletingSentFilesAsksFirstAndCountsTheInsurersFilesOnly)
+{
+    for (const char* name : {"KDavka.111", "FDavka.111", "KDavka.txt"})
+        writeFile(odeslat() + u'/' + QString::fromLatin1(name), "x");
+    TFoDavky* window = openWindow();
+    QTabBar* tabs = child<QTabWidget>(window, "PgDavky")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+
+    prompts.messages.clear();
+    click(window, "BBDelOdeslane");
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions.first(), QStringLiteral("Zrušit soubory KDavka a FDavka ve složce ") + odeslat());
+    EXPECT_FALSE(prompts.yesPreselected.first());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(odeslat() + QStringLiteral("/KDavka.111")));
+
+    prompts.answer = true;
+    click(window, "BBDelOdeslane");
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Počet smazaných souborů = 2"));
+    EXPECT_FALSE(QFile::exists(odeslat() + QStringLiteral("/KDavka.111")));
+    EXPECT_FALSE(QFile::exists(odeslat() + QStringLiteral("/FDavka.111")));
+    EXPECT_TRUE(QFile::exists(odeslat() + QStringLiteral("/KDavka.txt")));
 }
 
 TEST_F(BatchWindow, F7OnTheDatePicksABatchOfAnyKindAndTakesItsDate)
