@@ -186,6 +186,7 @@ TFoDavky::TFoDavky(Shell& shell)
     facility->addWidget(m_lbNeniICZ, 1, 0, 1, 3);
     facility->addWidget(m_edNazev, 1, 0, 1, 3);
     m_edNazev->setVisible(facilityFound);
+    m_edNazev->raise(); // the red "???" beneath shows only while the name is hidden
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PgDavky"));
