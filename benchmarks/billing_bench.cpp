@@ -415,19 +415,6 @@ Status fill(Database& db, const Practice& practice, int history)
     return s;
 }
 
-// The statement the batch file reads a batch's procedures with (BatchFile), to time the engine alone.
-const QString kBatchRows = QStringLiteral(
-    "select v.IDVykonu, v.KodZP, v.PKZadanky, p.RC, v.Datum, v.Vykon, v.Pocet, v.Pocet*v.JBody, "
-    "z.DatumZad, z.LekarICZ, z.DiagZakl, z.Diag1, z.Diag2, z.Diag3, l.Odbornost, zp.KodOkr "
-    "from Vykony v "
-    "join Pacienti p on p.IDPacienta=v.PKPacienta "
-    "join Zadanky z on z.IDZadanky=v.PKZadanky "
-    "join DavkyZP d on d.IDDavky=v.PKDavky "
-    "join ZdrPoj zp on zp.KodZP=v.KodZP "
-    "join Lekari l on l.ICZ=z.LekarICZ "
-    "where v.Davka=:davka "
-    "order by v.PKPacienta, v.PKZadanky, v.Datum, v.IDVykonu");
-
 // Runs a select and reads every value of every row, as a caller that uses the rows would.
 Result<int> readAll(Database& db, const QString& sql, const SqlParams& params)
 {
@@ -541,7 +528,7 @@ Result<RunTimes> runOnce(Database& db, const Practice& practice, const QString& 
     t.restart();
     int selected = 0;
     for (const CreatedBatch& b : run->created) {
-        const auto rows = readAll(db, kBatchRows, {{QStringLiteral(":davka"), b.number}});
+        const auto rows = readAll(db, BatchFile::proceduresStatement(), {{QStringLiteral(":davka"), b.number}});
         if (!rows)
             return rows.status();
         selected += *rows;

@@ -59,23 +59,10 @@ struct DocumentText
     QList<int> procedureIds;
 };
 
-// The procedures of a batch, in the order of its documents. The inner joins leave out a procedure whose
-// doctor or insurer is missing from the code lists; the id keeps procedures of one day in a stable order.
+// The procedures of a batch, in the order of its documents.
 Result<std::vector<ProcedureRow>> readProcedures(Database& db, const QString& number)
 {
-    auto q = db.query(
-        QStringLiteral(
-            "select v.IDVykonu, v.KodZP, v.PKZadanky, p.RC, v.Datum, v.Vykon, v.Pocet, v.Pocet*v.JBody, "
-            "z.DatumZad, z.LekarICZ, z.DiagZakl, z.Diag1, z.Diag2, z.Diag3, l.Odbornost, zp.KodOkr "
-            "from Vykony v "
-            "join Pacienti p on p.IDPacienta=v.PKPacienta "
-            "join Zadanky z on z.IDZadanky=v.PKZadanky "
-            "join DavkyZP d on d.IDDavky=v.PKDavky "
-            "join ZdrPoj zp on zp.KodZP=v.KodZP "
-            "join Lekari l on l.ICZ=z.LekarICZ "
-            "where v.Davka=:davka "
-            "order by v.PKPacienta, v.PKZadanky, v.Datum, v.IDVykonu"),
-        {{QStringLiteral(":davka"), number}});
+    auto q = db.query(BatchFile::proceduresStatement(), {{QStringLiteral(":davka"), number}});
     if (!q)
         return q.status();
     std::vector<ProcedureRow> rows;
@@ -239,6 +226,23 @@ WrittenBatchFile BatchFile::load(const QString& folder, const BatchFileRequest& 
     files.batchText = read(files.batchPath);
     files.coverText = read(files.coverPath);
     return files;
+}
+
+QString BatchFile::proceduresStatement()
+{
+    // The inner joins leave out a procedure whose doctor or insurer is missing from the code lists; the id
+    // keeps procedures of one day in a stable order.
+    return QStringLiteral(
+        "select v.IDVykonu, v.KodZP, v.PKZadanky, p.RC, v.Datum, v.Vykon, v.Pocet, v.Pocet*v.JBody, "
+        "z.DatumZad, z.LekarICZ, z.DiagZakl, z.Diag1, z.Diag2, z.Diag3, l.Odbornost, zp.KodOkr "
+        "from Vykony v "
+        "join Pacienti p on p.IDPacienta=v.PKPacienta "
+        "join Zadanky z on z.IDZadanky=v.PKZadanky "
+        "join DavkyZP d on d.IDDavky=v.PKDavky "
+        "join ZdrPoj zp on zp.KodZP=v.KodZP "
+        "join Lekari l on l.ICZ=z.LekarICZ "
+        "where v.Davka=:davka "
+        "order by v.PKPacienta, v.PKZadanky, v.Datum, v.IDVykonu");
 }
 
 Status BatchFile::markCoverCancelled(Database& db, const QString& folder, const QString& number)

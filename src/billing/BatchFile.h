@@ -58,6 +58,9 @@ public:
     static QString interfaceVersion(const Settings& settings);
     static QString batchFileName(const BatchFileRequest& batch);
     static QString coverFileName(const BatchFileRequest& batch);
+    // The statement reading a batch's procedures (":davka") in the order of its documents, every column
+    // the records need; benchmarks time the engine alone on the very same statement.
+    static QString proceduresStatement();
     // The insurers' files are in Windows code page 1250; a character it lacks is refused, not replaced.
     static Result<QByteArray> encoded(const QString& text);
     // Writes a whole file or leaves the one before it in place.
