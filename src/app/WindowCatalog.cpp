@@ -2,6 +2,7 @@
 
 #include "app/TFoVelmora.h"
 #include "billing/TFoDavky.h"
+#include "billing/TFoFaktury.h"
 #include "codelists/CodeListWindow.h"
 #include "records/TFoKarta.h"
 
@@ -14,6 +15,8 @@ void install(TFoVelmora& mainWindow)
                             "TFoOdbornost", "TFoOdborP", "TFoParam", "TFoPSC", "TFoTexty"})
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoFaktury"),
+                                [](Shell& shell) { return new billing::TFoFaktury(shell); });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)

@@ -3,7 +3,6 @@
 #include "reports/engine/MemoryReportData.h"
 #include "reports/engine/ReportLibrary.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace velmora::billing {
@@ -26,12 +25,9 @@ QString BatchCoverPrint::pageText(const QString& coverText)
 Result<RenderedReport> BatchCoverPrint::report(const QString& programDir, const QString& coverPath,
                                                const QString& coverText)
 {
-    QString folder = ReportLibrary::folderIn(programDir);
-    if (!QFileInfo::exists(ReportLibrary(folder).fileOf(kReport)))
-        folder = ReportLibrary::shippedFolder();
     MemoryReportData data;
     data.addRecord(kReport, {{QStringLiteral("Cesta"), coverPath}, {QStringLiteral("Text"), pageText(coverText)}});
-    return ReportLibrary(folder).run(kReport, data);
+    return ReportLibrary::holding(programDir, kReport).run(kReport, data);
 }
 
 } // namespace velmora::billing

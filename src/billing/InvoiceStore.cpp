@@ -1,6 +1,7 @@
 #include "billing/InvoiceStore.h"
 
 #include "data/Database.h"
+#include "data/Dataset.h"
 #include "data/SqlValue.h"
 
 #include <QRegularExpression>
@@ -43,6 +44,13 @@ Result<QString> counterOf(Database& db, const QString& facilityIcz)
 } // namespace
 
 InvoiceStore::InvoiceStore(Database& db, MessageFn messages) : m_db(db), m_messages(std::move(messages)) {}
+
+billing::BatchLists::Query InvoiceStore::list(const QString& facilityIcz, bool unpaidOnly)
+{
+    return {unpaidOnly ? QStringLiteral("select * from Faktury where ICZ=:icz and Uhrada=0 order by CisFa desc")
+                       : QStringLiteral("select * from Faktury where ICZ=:icz order by CisFa desc"),
+            {{QStringLiteral(":icz"), facilityIcz}}};
+}
 
 Result<QString> InvoiceStore::nextNumber(const QString& facilityIcz)
 {
@@ -99,135 +107,145 @@ Result<Invoice> InvoiceStore::fromBatch(const QString& batchNumber, const QDate&
 
 Result<Invoice> InvoiceStore::save(Invoice invoice)
 {
-    Transaction transaction(m_db);
-    if (!transaction.status())
-        return transaction.status();
+    Dataset faktury(m_db, QStringLiteral("select * from Faktury where IDFaktury=:id"));
+    faktury.setParam(QStringLiteral("id"), invoice.id);
+    if (Status s = faktury.setUpdateTable(QStringLiteral("Faktury")); !s)
+        return s;
+    attachTo(faktury);
+    // A refusal comes back as the status; what the hooks tell on success reaches the caller after it.
+    QList<std::pair<MessageKind, QString>> told;
+    faktury.setMessageFn([&told](MessageKind kind, const QString& text) { told.append({kind, text}); });
+    if (Status s = faktury.open(); !s)
+        return s;
+    if (invoice.id != 0 && faktury.isEmpty())
+        return Result<Invoice>::failure(QStringLiteral("Faktura nebyla nalezena."));
+    if (Status s = invoice.id == 0 ? faktury.insert() : faktury.edit(); !s)
+        return s;
+
+    const QString batch = invoice.batch.trimmed();
+    const std::pair<const char*, QVariant> values[] = {
+        {"CisFa", invoice.number},
+        {"Davka", batch.isEmpty() ? QVariant() : QVariant(batch)},
+        {"ICZ", invoice.facilityIcz},
+        {"KodZP", invoice.insurer},
+        {"DatumVyst", invoice.issued},
+        {"DatumOdes", invoice.sent},
+        {"DatumSplat", invoice.due},
+        {"CelkBody", qlonglong(invoice.points)},
+        {"HodBodu", invoice.pointValue.toString()},
+        {"Celkem", invoice.amount.toString()},
+        {"Polozka", invoice.item},
+        {"Zaver", invoice.closingText},
+        {"Uhrada", invoice.paid},
+    };
+    for (const auto& [field, value] : values)
+        if (Status s = faktury.setValue(QString::fromLatin1(field), value); !s)
+            return s;
+    if (Status s = faktury.post(); !s)
+        return s;
+    for (const auto& [kind, text] : std::as_const(told))
+        tell(m_messages, text, kind);
+
+    const auto text = [&faktury](const char* field) { return faktury.value(QString::fromLatin1(field)).toString(); };
+    invoice.id = faktury.value(QStringLiteral("IDFaktury")).toInt();
+    invoice.insurerAbbreviation = text("ZkratZP");
+    invoice.insurerName = text("NazevZP");
+    invoice.insurerName2 = text("DodNazZP");
+    invoice.insurerStreet = text("UliceZP");
+    invoice.insurerTown = text("MistoZP");
+    invoice.insurerPostCode = text("PSCZP");
+    return invoice;
+}
+
+void InvoiceStore::attachTo(Dataset& faktury)
+{
+    faktury.setBeforePost(beforeSave);
+    faktury.setAfterWrite(afterSave);
+    faktury.setPostErrorMessage(duplicateMessage());
+}
+
+Status InvoiceStore::beforeSave(Dataset& faktury)
+{
+    Database& db = faktury.database();
+    const QString facility = faktury.value(QStringLiteral("ICZ")).toString();
     // Taking the facility's parameters row first keeps two workstations' saves of one facility apart,
     // so the duplicate check below sees the other's invoice.
-    if (auto lock = m_db.exec(QStringLiteral("update Param set Faktura=Faktura where SmlZariz=:icz"),
-                              {{QStringLiteral(":icz"), invoice.facilityIcz}});
+    if (auto lock = db.exec(QStringLiteral("update Param set Faktura=Faktura where SmlZariz=:icz"),
+                            {{QStringLiteral(":icz"), facility}});
         !lock)
         return lock.status();
 
-    auto taken = m_db.scalar(
+    const QVariant id = faktury.value(QStringLiteral("IDFaktury"));
+    auto taken = db.scalar(
         QStringLiteral("select count(*) from Faktury where ICZ=:icz and CisFa=:cisfa and IDFaktury<>:id"),
-        {{QStringLiteral(":icz"), invoice.facilityIcz},
-         {QStringLiteral(":cisfa"), invoice.number},
-         {QStringLiteral(":id"), invoice.id}});
+        {{QStringLiteral(":icz"), facility},
+         {QStringLiteral(":cisfa"), faktury.value(QStringLiteral("CisFa"))},
+         {QStringLiteral(":id"), id.isNull() ? 0 : id.toInt()}});
     if (!taken)
         return taken.status();
     if (taken->toInt() > 0)
-        return Result<Invoice>::failure(duplicateMessage());
+        return Status::failure(duplicateMessage());
 
-    const QString batch = invoice.batch.trimmed();
+    const QString insurer = faktury.value(QStringLiteral("KodZP")).toString().trimmed();
+    const QString batch = faktury.value(QStringLiteral("Davka")).toString().trimmed();
     if (!batch.isEmpty()) {
-        auto cancelled = m_db.scalar(
+        auto cancelled = db.scalar(
             QStringLiteral("select count(*) from DavkyZP where Davka=:davka and KodZP=:zp and Druh='X'"),
-            {{QStringLiteral(":davka"), batch}, {QStringLiteral(":zp"), invoice.insurer}});
+            {{QStringLiteral(":davka"), batch}, {QStringLiteral(":zp"), insurer}});
         if (!cancelled)
             return cancelled.status();
         if (cancelled->toInt() > 0)
-            return Result<Invoice>::failure(
+            return Status::failure(
                 QStringLiteral("Dávka %1 je zrušená, fakturu k ní nelze vystavit.").arg(batch));
     }
 
-    auto insurer = m_db.query(
+    auto found = db.query(
         QStringLiteral("select Zkratka, Nazev, DodNaz, Ulice, Misto, PSC from ZdrPoj where KodZP=:zp"),
-        {{QStringLiteral(":zp"), invoice.insurer}});
-    if (!insurer)
-        return insurer.status();
-    const bool insurerFound = insurer->next();
-    const auto copied = [&](int column) {
-        return insurerFound ? insurer->value(column).toString() : QString();
-    };
-    invoice.insurerAbbreviation = copied(0);
-    invoice.insurerName = copied(1);
-    invoice.insurerName2 = copied(2);
-    invoice.insurerStreet = copied(3);
-    invoice.insurerTown = copied(4);
-    invoice.insurerPostCode = copied(5);
-
-    const SqlParams row{
-        {QStringLiteral(":cisfa"), invoice.number},
-        {QStringLiteral(":davka"), batch.isEmpty() ? QVariant() : QVariant(batch)},
-        {QStringLiteral(":icz"), invoice.facilityIcz},
-        {QStringLiteral(":zp"), invoice.insurer},
-        {QStringLiteral(":zkrat"), invoice.insurerAbbreviation},
-        {QStringLiteral(":nazev"), invoice.insurerName},
-        {QStringLiteral(":dodnaz"), invoice.insurerName2},
-        {QStringLiteral(":ulice"), invoice.insurerStreet},
-        {QStringLiteral(":misto"), invoice.insurerTown},
-        {QStringLiteral(":psc"), invoice.insurerPostCode},
-        {QStringLiteral(":vyst"), invoice.issued},
-        {QStringLiteral(":odes"), invoice.sent},
-        {QStringLiteral(":splat"), invoice.due},
-        {QStringLiteral(":body"), qlonglong(invoice.points)},
-        {QStringLiteral(":hod"), invoice.pointValue.toString()},
-        {QStringLiteral(":celkem"), invoice.amount.toString()},
-        {QStringLiteral(":polozka"), invoice.item},
-        {QStringLiteral(":zaver"), invoice.closingText},
-        {QStringLiteral(":uhrada"), invoice.paid},
-    };
-    const bool isNew = invoice.id == 0;
-    if (isNew) {
-        auto id = m_db.scalar(
-            QStringLiteral(
-                "insert into Faktury (CisFa, Davka, ICZ, KodZP, ZkratZP, NazevZP, DodNazZP, UliceZP, "
-                "MistoZP, PSCZP, DatumVyst, DatumOdes, DatumSplat, CelkBody, HodBodu, Celkem, Polozka, "
-                "Zaver, Uhrada) values (:cisfa, :davka, :icz, :zp, :zkrat, :nazev, :dodnaz, :ulice, "
-                ":misto, :psc, :vyst, :odes, :splat, :body, :hod, :celkem, :polozka, :zaver, :uhrada) "
-                "returning IDFaktury"),
-            row);
-        if (!id)
-            return id.status();
-        invoice.id = id->toInt();
-    } else {
-        SqlParams edited = row;
-        edited.insert(QStringLiteral(":id"), invoice.id);
-        auto updated = m_db.exec(
-            QStringLiteral(
-                "update Faktury set CisFa=:cisfa, Davka=:davka, ICZ=:icz, KodZP=:zp, ZkratZP=:zkrat, "
-                "NazevZP=:nazev, DodNazZP=:dodnaz, UliceZP=:ulice, MistoZP=:misto, PSCZP=:psc, "
-                "DatumVyst=:vyst, DatumOdes=:odes, DatumSplat=:splat, CelkBody=:body, HodBodu=:hod, "
-                "Celkem=:celkem, Polozka=:polozka, Zaver=:zaver, Uhrada=:uhrada where IDFaktury=:id"),
-            edited);
-        if (!updated)
-            return updated.status();
+        {{QStringLiteral(":zp"), insurer}});
+    if (!found)
+        return found.status();
+    const bool insurerFound = found->next();
+    const char* copies[] = {"ZkratZP", "NazevZP", "DodNazZP", "UliceZP", "MistoZP", "PSCZP"};
+    for (int column = 0; column < 6; ++column) {
+        const QVariant value = insurerFound ? found->value(column) : QVariant();
+        if (Status s = faktury.setValue(QString::fromLatin1(copies[column]), value); !s)
+            return s;
     }
+    return {};
+}
 
-    bool counterAtLimit = false;
-    if (isNew) {
-        auto counter = counterOf(m_db, invoice.facilityIcz);
+Status InvoiceStore::afterSave(Dataset& faktury)
+{
+    Database& db = faktury.database();
+    const QString facility = faktury.value(QStringLiteral("ICZ")).toString();
+    const QString number = faktury.value(QStringLiteral("CisFa")).toString();
+    if (faktury.state() == Dataset::State::Insert) {
+        auto counter = counterOf(db, facility);
         if (!counter)
             return counter.status();
         const qint64 next = counter->toLongLong() + 1;
-        counterAtLimit = next >= kNumberLimit;
-        if (!counterAtLimit) {
-            auto moved = m_db.exec(
-                QStringLiteral("update Param set Faktura=:next where SmlZariz=:icz"),
-                {{QStringLiteral(":next"), QString::number(next).rightJustified(kNumberDigits, u'0')},
-                 {QStringLiteral(":icz"), invoice.facilityIcz}});
-            if (!moved)
-                return moved.status();
+        if (next >= kNumberLimit) {
+            // The counter stays: the next new invoice proposes the same number until it is changed.
+            faktury.tell(QStringLiteral("Následující číslo faktury\nby překročilo 6-místné číslo.\n"
+                                        "Upravte číslo Fa v parametrech."),
+                         MessageKind::Warning);
+        } else if (auto moved = db.exec(
+                       QStringLiteral("update Param set Faktura=:next where SmlZariz=:icz"),
+                       {{QStringLiteral(":next"), QString::number(next).rightJustified(kNumberDigits, u'0')},
+                        {QStringLiteral(":icz"), facility}});
+                   !moved) {
+            return moved.status();
         }
     }
-    if (!batch.isEmpty()) {
-        auto marked = m_db.exec(
-            QStringLiteral("update DavkyZP set Faktura=1, CisFa=:cisfa where Davka=:davka and KodZP=:zp"),
-            {{QStringLiteral(":cisfa"), invoice.number},
-             {QStringLiteral(":davka"), batch},
-             {QStringLiteral(":zp"), invoice.insurer}});
-        if (!marked)
-            return marked.status();
-    }
-    if (Status s = transaction.commit(); !s)
-        return s;
-    if (counterAtLimit)
-        tell(m_messages,
-             QStringLiteral(
-                 "Následující číslo faktury\nby překročilo 6-místné číslo.\nUpravte číslo Fa v parametrech."),
-             MessageKind::Warning);
-    return invoice;
+    const QString batch = faktury.value(QStringLiteral("Davka")).toString().trimmed();
+    if (batch.isEmpty())
+        return {};
+    auto marked = db.exec(
+        QStringLiteral("update DavkyZP set Faktura=1, CisFa=:cisfa where Davka=:davka and KodZP=:zp"),
+        {{QStringLiteral(":cisfa"), number},
+         {QStringLiteral(":davka"), batch},
+         {QStringLiteral(":zp"), faktury.value(QStringLiteral("KodZP")).toString().trimmed()}});
+    return marked ? Status() : marked.status();
 }
 
 } // namespace velmora

@@ -12,12 +12,12 @@
 #include "data/PickResult.h"
 #include "data/SqlValue.h"
 #include "data/TDmVelmora.h"
-#include "reports/engine/ReportPrinter.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbLookupCombo.h"
+#include "widgets/FacilityName.h"
 #include "widgets/FormKeys.h"
 #include "widgets/Prompts.h"
 #include "widgets/Shell.h"
@@ -155,9 +155,7 @@ TFoDavky::TFoDavky(Shell& shell)
 
     auto* facility = new QGridLayout;
     top->addLayout(facility);
-    if (!m_dm.QVybPar.isActive())
-        m_dm.QVybPar.open();
-    const bool facilityFound = m_dm.QVybPar.locateValue(QStringLiteral("SmlZariz"), shell.facilityIcz());
+    auto* name = new FacilityName(m_dm.QVybPar, shell.facilityIcz(), this);
     const struct
     {
         const char* name;
@@ -176,17 +174,7 @@ TFoDavky::TFoDavky(Shell& shell)
         facility->addWidget(edit, 0, column++);
         m_facilityEdits << edit;
     }
-    m_edNazev = new DbEdit(this);
-    m_edNazev->setObjectName(QStringLiteral("EdVNazev"));
-    m_edNazev->setField(&m_dm.QVybPar, QStringLiteral("VNazev"));
-    m_edNazev->setReadOnly(true);
-    m_edNazev->setFocusPolicy(Qt::NoFocus);
-    m_lbNeniICZ = named(new QLabel(QStringLiteral("???"), this), "LbNeniICZ");
-    m_lbNeniICZ->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    facility->addWidget(m_lbNeniICZ, 1, 0, 1, 3);
-    facility->addWidget(m_edNazev, 1, 0, 1, 3);
-    m_edNazev->setVisible(facilityFound);
-    m_edNazev->raise(); // the red "???" beneath shows only while the name is hidden
+    facility->addWidget(name, 1, 0, 1, 3);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PgDavky"));
@@ -700,8 +688,7 @@ void TFoDavky::printCover()
         tell(report.message(), MessageKind::Error);
         return;
     }
-    ReportPrinter printer(*report);
-    if (const auto printed = printer.print(this); !printed)
+    if (const auto printed = Prompts::instance().print(this, *report); !printed)
         tell(printed.message(), MessageKind::Error);
 }
 

@@ -88,8 +88,6 @@ private:
     QPushButton* m_bbDatOK;
     DbLookupCombo* m_edTypPoj;
     QList<DbEdit*> m_facilityEdits;
-    DbEdit* m_edNazev;
-    QLabel* m_lbNeniICZ;
     QLabel* m_lbCekat;
     QTabWidget* m_pages;
     QTableWidget* m_grCtrlZP;

@@ -397,7 +397,7 @@ void CodeListWindow::reopenOnSavedKey()
 
 void CodeListWindow::printReport(const QString& name, const ReportData& data)
 {
-    const ReportLibrary library(ReportLibrary::folderIn(m_shell.programDir().path()));
+    const ReportLibrary library = ReportLibrary::holding(m_shell.programDir().path(), name);
     const auto report = library.run(name, data);
     if (!report) {
         Prompts::instance().message(this, MessageKind::Error, report.message());

@@ -438,6 +438,21 @@ void TDmVelmora::declareCalculated()
         const QVariant kind = first(row("DavkyZP", "select Druh from DavkyZP where Davka=:k", r.value(QStringLiteral("Davka"))));
         return kind.isNull() ? QStringLiteral("1") : kind.toString();
     });
+    // What the invoice file and the invoices window need of the batch and the insurer.
+    QFaktury.addCalculated(QStringLiteral("VTypPoj"), T::Char, 1, [=](const Record& r) -> QVariant {
+        const QString type = first(row("DavkyZP", "select TypPoj from DavkyZP where Davka=:k order by IDDavky",
+                                       r.value(QStringLiteral("Davka"))))
+                                 .toString()
+                                 .trimmed();
+        return type.isEmpty() || type == QLatin1String("9") ? QStringLiteral("1") : type;
+    });
+    QFaktury.addCalculated(QStringLiteral("VKodOkr"), T::Char, 4, [=](const Record& r) -> QVariant {
+        return first(row("ZdrPoj", "select KodOkr from ZdrPoj where KodZP=:k", r.value(QStringLiteral("KodZP"))))
+            .toString()
+            .trimmed();
+    });
+    QFaktury.addLookup(QStringLiteral("VFaVP"), QStringLiteral("KodZP"), &QZdrPoj, QStringLiteral("KodZP"),
+                       QStringLiteral("FaVP"));
     QTexty.addCalculated(QStringLiteral("Uvod"), T::Varchar, 70, [](const Record& r) -> QVariant {
         return cut(r.string(QStringLiteral("Komentar")), 70);
     }).setLabel(QStringLiteral("Úvod"));

@@ -26,7 +26,6 @@
 #include <QCloseEvent>
 #include <QCalendarWidget>
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -1312,10 +1311,7 @@ bool TFoKarta::runReport(const QString& name, const QString& procedureCondition,
     if (name == QLatin1String("PrehledZad") || name == QLatin1String("ZucPac"))
         dm->QZaVykon.requery(QStringLiteral("select * from Vykony\nwhere PKZadanky=:id\norder by Vykon"),
                              {{QStringLiteral(":id"), referral}});
-    QString folder = ReportLibrary::folderIn(m_options.programDir);
-    if (m_options.programDir.isEmpty() || !QFileInfo::exists(ReportLibrary(folder).fileOf(name)))
-        folder = ReportLibrary::shippedFolder();
-    const auto report = ReportLibrary(folder).run(name, DatasetReportData(*dm));
+    const auto report = ReportLibrary::holding(m_options.programDir, name).run(name, DatasetReportData(*dm));
     for (Dataset* d : {&dm->QPacienti, &dm->QZadanky, &dm->QVykony, &dm->QZaVykon})
         d->close();
     if (!report) {

@@ -1,5 +1,7 @@
 #include "widgets/Prompts.h"
 
+#include "reports/engine/ReportPrinter.h"
+
 #include "widgets/TFoHeslo.h"
 
 #include <QFileDialog>
@@ -57,6 +59,12 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
 QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& folder)
 {
     return QFileDialog::getOpenFileName(parent, caption, folder);
+}
+
+Result<bool> Prompts::print(QWidget* parent, const RenderedReport& report)
+{
+    ReportPrinter printer(report);
+    return printer.print(parent);
 }
 
 Login::Outcome Prompts::askLogin(QWidget* parent, Database& db, QPoint position, Login::Level level,

@@ -2,6 +2,7 @@
 
 #include "app/Login.h"
 #include "data/Messages.h"
+#include "data/Result.h"
 
 #include <QPoint>
 #include <QString>
@@ -11,6 +12,7 @@ class QWidget;
 namespace velmora {
 
 class Database;
+struct RenderedReport;
 
 // Every modal question the program puts to the user goes through here, so that tests can answer them.
 // The default implementation shows Qt's standard dialogs.
@@ -30,6 +32,8 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& file,
                                  const QString& filter);
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder);
+    // Puts a report on paper through the printer dialog; false when the user cancelled it.
+    virtual Result<bool> print(QWidget* parent, const RenderedReport& report);
     // The login window, modal at `position`.
     virtual Login::Outcome askLogin(QWidget* parent, Database& db, QPoint position, Login::Level level,
                                     Login::Purpose purpose);

@@ -3,12 +3,16 @@
 #include "app/ProgramDir.h"
 #include "billing/TFoDavVyb.h"
 #include "billing/TFoDavky.h"
+#include "billing/TFoFaktury.h"
+#include "data/Money.h"
 #include "data/PickResult.h"
 #include "data/SqlValue.h"
 #include "data/TDmVelmora.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestShell.h"
+#include "widgets/DbCheckBox.h"
 #include "widgets/DbEdit.h"
+#include "widgets/DbMemo.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 
@@ -78,7 +82,7 @@ protected:
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("TFoDav")))
+            if (w->objectName().startsWith(QLatin1String("TFoDav")) || w->objectName() == QLatin1String("TFoFaktury"))
                 w->close();
         QCoreApplication::processEvents();
         shell.reset();
@@ -434,6 +438,121 @@ TEST_F(BatchWindow, TheInvoicePickerOffersRegularBatchesWithoutInvoiceOfItsInsur
     QApplication::setActiveWindow(picker);
     QTest::keyClick(child<DbGrid>(picker, "FoGrid"), Qt::Key_Escape);
     EXPECT_TRUE(PickResult::shared().isEmpty());
+}
+
+TEST_F(BatchWindow, ANewInvoiceTakesAPickedBatchIsSavedAndMarksItsBatchThenPrintsAndWritesItsFile)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("update Param set Faktura='000041', ICO='12345678', Ucet='19-2000145399/0800' "
+                                         "where SmlZariz=:icz"),
+                          {{QStringLiteral(":icz"), kFacility}})
+                    .ok());
+    addBatch(QStringLiteral("260301"), QStringLiteral("111"), "1", QDate(2026, 3, 31), 0);
+    auto* window = new TFoFaktury(*shell);
+    QApplication::setActiveWindow(window);
+    auto* navigator = child<DbNavigator>(window, "Navigator");
+    QTest::mouseClick(navigator->button(DbNavigator::Insert), Qt::LeftButton);
+    EXPECT_EQ(child<DbEdit>(window, "EdCisFa")->text(), QStringLiteral("000041"));
+    auto* davka = child<DbEdit>(window, "EdDavka");
+    EXPECT_TRUE(davka->hasFocus());
+    EXPECT_FALSE(child<QPushButton>(window, "BbTiskFa")->isEnabled());
+
+    QTest::keyClick(davka, Qt::Key_F7);
+    QWidget* picker = topLevel("TFoDavVyb");
+    ASSERT_NE(picker, nullptr);
+    QApplication::setActiveWindow(picker);
+    QTest::keyClick(child<DbGrid>(picker, "FoGrid"), Qt::Key_Return);
+    QApplication::setActiveWindow(window);
+
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(davka->text(), QStringLiteral("260301"));
+    EXPECT_EQ(child<DbEdit>(window, "EdKodZP")->text(), QStringLiteral("111"));
+    EXPECT_FALSE(child<QLabel>(window, "LbZkrZP")->text().isEmpty());
+    EXPECT_EQ(child<DbEdit>(window, "EdBody")->text(), QStringLiteral("200"));
+    EXPECT_EQ(child<DbEdit>(window, "EdCelkKc")->text(), QStringLiteral("210,00"));
+    EXPECT_EQ(dm.QFaktury.value(QStringLiteral("Polozka")).toString(),
+              QStringLiteral("Fakturováno za období : 03/2026   200 bodů  1,05 Kč/bod"));
+    EXPECT_EQ(dateOf(dm.QFaktury.value(QStringLiteral("DatumSplat"))), today.addDays(14));
+    EXPECT_FALSE(child<DbMemo>(window, "MDopText")->isVisible());
+    auto* issued = child<DbEdit>(window, "EdDatVyst");
+    EXPECT_TRUE(issued->hasFocus());
+
+    // Another issue date moves the sending and due dates with it.
+    issued->selectAll();
+    QTest::keyClicks(issued, QStringLiteral("2,4,2026"));
+    QTest::keyClick(issued, Qt::Key_Return);
+    EXPECT_EQ(child<DbEdit>(window, "EdDatSplat")->text(), QStringLiteral("16.04.2026"));
+    // Points typed by hand give the amount and the item text again.
+    auto* points = child<DbEdit>(window, "EdBody");
+    points->setFocus();
+    points->selectAll();
+    QTest::keyClicks(points, QStringLiteral("150"));
+    QTest::keyClick(points, Qt::Key_Return);
+    EXPECT_EQ(Money::fromVariant(dm.QFaktury.value(QStringLiteral("Celkem")))->toString(), QStringLiteral("157.50"));
+    EXPECT_TRUE(dm.QFaktury.value(QStringLiteral("Polozka")).toString().contains(QStringLiteral("150 bodů")));
+
+    QTest::mouseClick(navigator->button(DbNavigator::Post), Qt::LeftButton);
+    ASSERT_FALSE(dm.QFaktury.isEditing()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(text(QStringLiteral("select NazevZP from Faktury where CisFa='000041'")).isEmpty(), false);
+    EXPECT_EQ(text(QStringLiteral("select DatumOdes from Faktury where CisFa='000041'")).left(10),
+              QStringLiteral("2026-04-02"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from DavkyZP where Davka='260301' and Faktura=1 and CisFa='000041'")), 1);
+    EXPECT_EQ(text(QStringLiteral("select Faktura from Param where SmlZariz='11111111'")), QStringLiteral("000042"));
+    EXPECT_TRUE(child<QPushButton>(window, "BbTiskFa")->isEnabled());
+
+    click(window, "BbTiskFa");
+    ASSERT_EQ(prompts.printed.size(), 1) << prompts.lastMessage().toStdString();
+    const QString html = prompts.printed.first().html;
+    EXPECT_EQ(prompts.printed.first().name, QStringLiteral("FakturaZP"));
+    for (const char* expected : {"000041", "Rehabilitace Lipová", "12345678", "19-2000145399/0800", "16.04.2026",
+                                 "157,50", "Fakturováno za období : 03/2026"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(expected))) << expected;
+
+    click(window, "BbOdeslatFa");
+    EXPECT_TRUE(prompts.lastMessage().startsWith(QStringLiteral("Byl vytvořen soubor "))) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(QFile::exists(odeslat() + QStringLiteral("/FDavka.111")));
+}
+
+TEST_F(BatchWindow, APrivatePayersInvoiceShowsItsTextAndATakenNumberIsRefusedAsDuplicate)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("insert into ZdrPoj (KodZP, Zkratka, Nazev, HodBodu) values "
+                                         "('911', 'FIRMA', 'Firma Lipová s.r.o.', 1.00)"))
+                    .ok());
+    ASSERT_TRUE(db().exec(QStringLiteral("insert into Faktury (CisFa, ICZ, KodZP, DatumVyst, DatumOdes, DatumSplat, "
+                                         "CelkBody, HodBodu, Celkem, Uhrada) values ('000001', :icz, '111', "
+                                         ":d, :d, :d, 10, 1.00, 10.00, 1)"),
+                          {{QStringLiteral(":icz"), kFacility}, {QStringLiteral(":d"), QDate(2026, 1, 5)}})
+                    .ok());
+    auto* window = new TFoFaktury(*shell);
+    QApplication::setActiveWindow(window);
+    auto* navigator = child<DbNavigator>(window, "Navigator");
+    QTest::mouseClick(navigator->button(DbNavigator::Insert), Qt::LeftButton);
+    auto* insurer = child<DbEdit>(window, "EdKodZP");
+    insurer->setFocus();
+    QTest::keyClicks(insurer, QStringLiteral("911"));
+    EXPECT_EQ(child<QLabel>(window, "LbZkrZP")->text(), QStringLiteral("FIRMA"));
+    EXPECT_TRUE(child<DbMemo>(window, "MDopText")->isVisible());
+    for (const auto& [name, typed] : {std::pair{"EdDatVyst", "5.2.2026"}, std::pair{"EdBody", "100"},
+                                      std::pair{"EdHodBodu", "1"}}) {
+        auto* e = child<DbEdit>(window, name);
+        e->setFocus();
+        QTest::keyClicks(e, QString::fromLatin1(typed));
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    // The counter still proposes a number the facility has used.
+    QTest::mouseClick(navigator->button(DbNavigator::Post), Qt::LeftButton);
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Duplicitní číslo faktury!"));
+    EXPECT_TRUE(dm.QFaktury.isEditing());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Faktury")), 1);
+    QTest::mouseClick(navigator->button(DbNavigator::Cancel), Qt::LeftButton);
+
+    // The paid invoice leaves the list of unpaid ones; the button says what it would show next.
+    auto* toggle = child<QPushButton>(window, "BbVybFa");
+    EXPECT_EQ(toggle->text(), QStringLiteral("Jen neuhrazené"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Zobrazit vše"));
+    EXPECT_EQ(child<DbGrid>(window, "GrFaktury")->model()->rowCount(), 0);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(child<DbGrid>(window, "GrFaktury")->model()->rowCount(), 1);
 }
 
 } // namespace velmora::billing::test

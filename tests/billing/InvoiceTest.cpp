@@ -1,7 +1,10 @@
 #include "billing/InvoiceFile.h"
+#include "billing/InvoiceReport.h"
 #include "billing/InvoiceStore.h"
 #include "data/Database.h"
 #include "data/SqlValue.h"
+#include "reports/engine/MemoryReportData.h"
+#include "reports/engine/ReportLibrary.h"
 #include "service/AdminCommands.h"
 #include "support/TestDatabase.h"
 
@@ -292,3 +295,36 @@ TEST_F(InvoiceTest, AdminIssuesTheInvoiceWritesItsFileAndRefusesBadDates)
 }
 
 } // namespace
+
+// VELMORA_UPDATE_GOLDEN=1 rewrites the golden page after a deliberate change of the layout.
+TEST_F(InvoiceTest, ThePrintedInvoiceNamesSupplierCustomerAndFiguresAsTheGoldenPage)
+{
+    EXPECT_EQ(billing::InvoiceReport::nameFor(QStringLiteral("111")), QStringLiteral("FakturaZP"));
+    EXPECT_EQ(billing::InvoiceReport::nameFor(QStringLiteral("911")), QStringLiteral("FakturaS"));
+
+    ASSERT_TRUE(db().exec(QStringLiteral("update Param set Ulice='Lipová 12', PSC='60200', Misto='Brno', "
+                                         "Banka='Česká spořitelna', Osoba='Eva Svobodová'"))
+                    .ok());
+    ASSERT_TRUE(db().exec(QStringLiteral("update ZdrPoj set Nazev='Všeobecná zdravotní pojišťovna ČR', "
+                                         "Ulice='Orlí 1', PSC='60200', Misto='Brno' where KodZP='111'"))
+                    .ok());
+    InvoiceStore store(db());
+    auto invoice = store.fromBatch(QStringLiteral("260301"), QDate(2026, 4, 2));
+    ASSERT_TRUE(invoice.ok()) << invoice.message().toStdString();
+    auto saved = store.save(*invoice);
+    ASSERT_TRUE(saved.ok()) << saved.message().toStdString();
+
+    MemoryReportData data;
+    ASSERT_TRUE(billing::InvoiceReport::load(db(), saved->id, data).ok());
+    const auto report = ReportLibrary(ReportLibrary::shippedFolder())
+                            .run(QStringLiteral("FakturaZP"), data, QDateTime(QDate(2026, 4, 2), QTime(9, 0)));
+    ASSERT_TRUE(report.ok()) << report.message().toStdString();
+    const QString path = QStringLiteral(VELMORA_BATCH_GOLDEN_DIR "/FakturaZP.html");
+    if (qEnvironmentVariableIsSet("VELMORA_UPDATE_GOLDEN")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(report->html.toUtf8());
+    }
+    EXPECT_EQ(report->html, QString::fromUtf8(golden(QStringLiteral("FakturaZP.html"))));
+}
+

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Database.h"
+#include "reports/engine/RenderedReport.h"
 #include "widgets/Prompts.h"
 
 #include <QList>
@@ -31,6 +32,11 @@ public:
         return file;
     }
     QString openFileName(QWidget*, const QString&, const QString&) override { return openFile; }
+    Result<bool> print(QWidget*, const RenderedReport& report) override
+    {
+        printed << report;
+        return true;
+    }
     Login::Outcome askLogin(QWidget*, Database& db, QPoint, Login::Level level, Login::Purpose purpose) override
     {
         logins << qMakePair(int(level), int(purpose));
@@ -47,6 +53,7 @@ public:
 
     QStringList messages;
     QStringList questions;
+    QList<RenderedReport> printed;
     QList<bool> yesPreselected; // per question: whether Enter would answer Yes
     QList<QPair<int, int>> logins; // level, purpose
     QList<Login::User> offered;

@@ -3,6 +3,7 @@
 #include "reports/engine/ReportRenderer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -16,6 +17,14 @@ QString ReportLibrary::folderIn(const QString& programDir)
 QString ReportLibrary::shippedFolder()
 {
     return QStringLiteral(":/velmora/Reports");
+}
+
+ReportLibrary ReportLibrary::holding(const QString& programDir, const QString& reportName)
+{
+    ReportLibrary own(folderIn(programDir));
+    if (!programDir.isEmpty() && QFileInfo::exists(own.fileOf(reportName)))
+        return own;
+    return ReportLibrary(shippedFolder());
 }
 
 Result<int> ReportLibrary::installDefaults(const QString& sourceDir, const QString& targetDir)

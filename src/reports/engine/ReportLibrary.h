@@ -21,6 +21,9 @@ public:
     static QString folderIn(const QString& programDir);
     // The layouts that ship with the program (a resource folder).
     static QString shippedFolder();
+    // The library that holds `reportName`: the practice's own layout in the program folder, else the
+    // shipped one.
+    static ReportLibrary holding(const QString& programDir, const QString& reportName);
     // Copies every "*.html" of `sourceDir` that `targetDir` lacks, creating the folder; layouts already
     // there are the practice's own and are never overwritten. Returns how many were copied.
     static Result<int> installDefaults(const QString& sourceDir, const QString& targetDir);
