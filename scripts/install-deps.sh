@@ -7,7 +7,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql qt6-image-formats-plugins qt6-translations-l10n
   libxkbcommon-dev libsane-dev sane-utils libsodium-dev libsqlite3-dev libpq-dev libgtest-dev
   postgresql-15 postgresql-client-15
-  xvfb xauth poppler-utils fonts-dejavu-core
+  xvfb xauth poppler-utils fonts-dejavu-core python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -436,7 +437,9 @@ QString summarise(const QByteArray& output)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Runs a PostgreSQL client tool. The password travels in the environment, never in the arguments.
+// Runs a PostgreSQL client tool. The password travels in a password file of this run, readable by its
+// owner only and removed afterwards: never in the arguments, nor in the tool's environment, where any
+// process it starts and any dump of it would carry it.
 Status runTool(const QString& name, const QStringList& arguments, const QString& password,
                const Control& control)
 {
@@ -447,8 +450,17 @@ Status runTool(const QString& name, const QStringList& arguments, const QString&
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PGPASSWORD"));
-    if (!password.isEmpty())
-        environment.insert(QStringLiteral("PGPASSWORD"), password);
+    environment.remove(QStringLiteral("PGPASSFILE"));
+    QTemporaryFile passwordFile(QDir::temp().filePath(QStringLiteral("velmora-pgpass-XXXXXX")));
+    if (!password.isEmpty()) {
+        if (!passwordFile.open())
+            return Status::failure(QStringLiteral("Nelze vytvořit dočasný soubor pro přihlášení k serveru."));
+        QString escaped = password;
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
+        passwordFile.write((QStringLiteral("*:*:*:*:") + escaped + QLatin1Char('\n')).toUtf8());
+        passwordFile.flush();
+        environment.insert(QStringLiteral("PGPASSFILE"), passwordFile.fileName());
+    }
     environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());

@@ -152,6 +152,8 @@ bool Settings::setValue(const QString& section, const QString& key, const QStrin
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The file holds the connection's logins: its owner's alone, whatever it was before.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     if (!file.commit())
         return false;

@@ -172,4 +172,8 @@ TEST(Settings, WritesOneKeyAndKeepsTheRest)
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
               QStringLiteral("; poznámka\n[Connect]\nDBF=2\n\n[Scanner]\nDPI=300\nColor=1\n"));
     EXPECT_EQ(f.settings->value(QStringLiteral("Scanner"), QStringLiteral("DPI")), QStringLiteral("300"));
+    // It holds the logins: once the program writes it, it is its owner's alone.
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                    QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
