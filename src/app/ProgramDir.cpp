@@ -20,9 +20,9 @@ const QStringList& ProgramDir::subfolderNames()
     return names;
 }
 
-QString ProgramDir::settingsFile() const
+QString ProgramDir::settingsFileIn(const QString& folder)
 {
-    return QDir(m_path).filePath(QStringLiteral("Velmora.INI"));
+    return QDir(folder).filePath(QStringLiteral("Velmora.INI"));
 }
 
 QString ProgramDir::subfolder(const QString& name) const
