@@ -1,6 +1,7 @@
 #include "app/ProgramDir.h"
 
 #include "app/Settings.h"
+#include "app/ShippedFiles.h"
 #include "data/PrivateFiles.h"
 #include "reports/engine/ReportLibrary.h"
 
@@ -55,7 +56,7 @@ Result<ProgramDir> ProgramDir::prepare(const QString& path)
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
     const QString questions = QDir(programDir.subfolder(QStringLiteral("Help"))).filePath(QStringLiteral("dotazy.html"));
-    if (!QFileInfo::exists(questions) && QFile::copy(QStringLiteral(":/velmora/Help/dotazy.html"), questions))
+    if (!QFileInfo::exists(questions) && QFile::copy(ShippedFiles::path(QStringLiteral("Help/dotazy.html")), questions))
         QFile::setPermissions(questions, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // Report layouts the practice has not adapted come from the shipped ones.
     ReportLibrary::installDefaults(ReportLibrary::shippedFolder(), ReportLibrary::folderIn(absolute));

@@ -2,6 +2,7 @@
 
 #include "widgets/DatasetModel.h"
 
+#include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
 

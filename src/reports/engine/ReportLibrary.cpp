@@ -1,5 +1,6 @@
 #include "reports/engine/ReportLibrary.h"
 
+#include "app/ShippedFiles.h"
 #include "reports/engine/ReportRenderer.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ QString ReportLibrary::folderIn(const QString& programDir)
 
 QString ReportLibrary::shippedFolder()
 {
-    return QStringLiteral(":/velmora/Reports");
+    return ShippedFiles::path(QStringLiteral("Reports"));
 }
 
 Result<int> ReportLibrary::installDefaults(const QString& sourceDir, const QString& targetDir)

@@ -19,7 +19,7 @@ public:
 
     // "<programDir>/Reports".
     static QString folderIn(const QString& programDir);
-    // The layouts that ship with the program (a resource folder).
+    // The layouts that ship with the program (see ShippedFiles).
     static QString shippedFolder();
     // Copies every "*.html" of `sourceDir` that `targetDir` lacks, creating the folder; layouts already
     // there are the practice's own and are never overwritten. Returns how many were copied.
