@@ -8,6 +8,7 @@ PACKAGES=(
   libxkbcommon-dev libsane-dev sane-utils libsodium-dev libsqlite3-dev libpq-dev libgtest-dev
   postgresql-15 postgresql-client-15
   xvfb xauth poppler-utils fonts-dejavu-core python3
+  dpkg-dev file
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 #include "app/ProgramDir.h"
 
 #include "app/Settings.h"
+#include "app/ShippedFiles.h"
 #include "data/PrivateFiles.h"
 #include "reports/engine/ReportLibrary.h"
 
@@ -20,9 +21,9 @@ const QStringList& ProgramDir::subfolderNames()
     return names;
 }
 
-QString ProgramDir::settingsFile() const
+QString ProgramDir::settingsFileIn(const QString& folder)
 {
-    return QDir(m_path).filePath(QStringLiteral("Velmora.INI"));
+    return QDir(folder).filePath(QStringLiteral("Velmora.INI"));
 }
 
 QString ProgramDir::subfolder(const QString& name) const
@@ -55,7 +56,7 @@ Result<ProgramDir> ProgramDir::prepare(const QString& path)
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
     const QString questions = QDir(programDir.subfolder(QStringLiteral("Help"))).filePath(QStringLiteral("dotazy.html"));
-    if (!QFileInfo::exists(questions) && QFile::copy(QStringLiteral(":/velmora/Help/dotazy.html"), questions))
+    if (!QFileInfo::exists(questions) && QFile::copy(ShippedFiles::path(QStringLiteral("Help/dotazy.html")), questions))
         QFile::setPermissions(questions, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // Report layouts the practice has not adapted come from the shipped ones.
     ReportLibrary::installDefaults(ReportLibrary::shippedFolder(), ReportLibrary::folderIn(absolute));

@@ -19,7 +19,8 @@ public:
     static Result<ProgramDir> prepare(const QString& path);
 
     const QString& path() const { return m_path; }
-    QString settingsFile() const;
+    QString settingsFile() const { return settingsFileIn(m_path); }
+    static QString settingsFileIn(const QString& folder);
     QString subfolder(const QString& name) const; // "Archiv", "Data", ...
     QString archiveDir() const { return subfolder(QStringLiteral("Archiv")); }
     QString dataDir() const { return subfolder(QStringLiteral("Data")); }

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "app/ShippedFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -46,7 +48,7 @@ Settings::Settings(QString path) : m_path(std::move(path)), m_defaults(parse(rea
 
 QString Settings::shippedDefaultsPath()
 {
-    return QStringLiteral(":/velmora/Velmora.INI");
+    return ShippedFiles::path(QStringLiteral("Velmora.INI"));
 }
 
 Settings::Sections Settings::parse(const QString& text)

@@ -8,8 +8,22 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // Answered before the window system is needed, so it works on a terminal without a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs("Použití: velmora [--dir SLOŽKA]\n"
+                       "  --dir SLOŽKA  složka programu (nastavení Velmora.INI, databáze a soubory praxe);\n"
+                       "                bez ní proměnná VELMORA_DIR, jinak ~/.local/share/Velmora\n"
+                       "  --help        vypíše tento návod\n"
+                       "Správa databáze z příkazové řádky: velmora-admin --help\n",
+                       stdout);
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     velmora::QtTranslations::installCzech(app);

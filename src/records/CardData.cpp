@@ -178,6 +178,12 @@ void CardData::setStaff(const QString& code, const QString& rights)
     m_rights = rights;
 }
 
+void CardData::setReferralLimits(ReferralLimits limits)
+{
+    m_limits = std::move(limits);
+    m_zadanky->invalidateCalculated();
+}
+
 Status CardData::open()
 {
     m_pacienti->setSql(patientStatement(m_order));
@@ -421,6 +427,10 @@ void CardData::declareReferrals()
     z.addLookup(QStringLiteral("VNazZP"), T::Varchar, 40, QStringLiteral("KodZP"), [this](const QVariant& k) {
         const QVariantList r = row(kInsurerSql, k);
         return r.size() > 1 ? r[1] : QVariant();
+    });
+    // The care limit of the referral's issue date has passed.
+    z.addCalculated(QStringLiteral("VPoLhute"), T::Bit, 0, [this](const Record& r) -> QVariant {
+        return m_limits.careEnded(asDate(r.value(QStringLiteral("DatumZad"))), QDate::currentDate());
     });
     const std::pair<const char*, const char*> diagnoses[] = {
         {"VDiagZ", "DiagZakl"}, {"VDiag1", "Diag1"}, {"VDiag2", "Diag2"}, {"VDiag3", "Diag3"}};

@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/LookupCache.h"
 #include "records/RecordTypes.h"
+#include "records/ReferralLimits.h"
 
 #include <QObject>
 
@@ -44,6 +45,10 @@ public:
     // them a changed insurer is kept as it was.
     void setPrompts(AskFn ask, MessageFn tell);
     const QString& staffCode() const { return m_staff; }
+    // The referral limits the card warns by and marks referrals with (VPoLhute); the built-in ones
+    // until the card's settings are given.
+    void setReferralLimits(ReferralLimits limits);
+    const ReferralLimits& referralLimits() const { return m_limits; }
     const QString& rights() const { return m_rights; }
 
     Status open();
@@ -97,6 +102,7 @@ private:
     PatientOrder m_order = PatientOrder::Name;
     QString m_staff;
     QString m_rights = QStringLiteral("U");
+    ReferralLimits m_limits = ReferralLimits::builtIn();
     AskFn m_ask;
     MessageFn m_tell;
     QString m_rememberedRc;

@@ -52,6 +52,7 @@ ProcedureEntry CardRules::procedureEntry()
                                                  : EntryMode::Browse;
     e.row = procedureOf(v);
     if (e.mode == EntryMode::Edit) {
+        e.storedDatum = dateOf(v.storedValue(QStringLiteral("Datum")));
         e.storedVykon = v.storedValue(QStringLiteral("Vykon")).toString().trimmed();
         e.storedPocet = v.storedValue(QStringLiteral("Pocet")).toInt();
     }
@@ -167,7 +168,13 @@ void CardRules::bindProcedures()
     };
     m_card.addFieldLeave(Control::VykDatum, withContext([this](const ProcedureEntry& e, const Patient& p,
                                                                 const Referral& r) -> Result<Check> {
-        return ProcedureRules::leaveDatum(e, p, r, today(), Prompts::instance().messageFn(m_window));
+        const MessageFn tell = Prompts::instance().messageFn(m_window);
+        const Check c = ProcedureRules::leaveDatum(e, p, r, today(), tell);
+        if (!c.passed())
+            return c;
+        if (Status s = ProcedureRules::warnReferralLimits(m_card.database(), e, r, m_card.referralLimits(), tell); !s)
+            return s;
+        return Check::pass();
     }));
     m_card.addFieldLeave(Control::VykPrac, [this](CardData& card) -> Status {
         if (!card.vykony().isEditing())
@@ -310,7 +317,8 @@ void CardRules::bindReferrals()
     m_card.addFieldLeave(Control::DatumZad, [this, editing, inserting, tell](CardData& card) -> Status {
         if (!editing(card))
             return {};
-        return leave(ReferralRules::leaveDatumZad(date(card.zadanky(), "DatumZad"), inserting(card), today(), tell));
+        return leave(ReferralRules::leaveDatumZad(date(card.zadanky(), "DatumZad"), inserting(card), today(),
+                                                  card.referralLimits(), tell));
     });
     m_card.addFieldLeave(Control::Lekar, [this, editing, tell](CardData& card) -> Status {
         return editing(card) ? leave(ReferralRules::leaveLekar(card.database(), text(card.zadanky(), "LekarICZ"), tell))

@@ -318,6 +318,24 @@ Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral
     return Check::pass();
 }
 
+Status warnReferralLimits(Database& db, const ProcedureEntry& e, const Referral& referral,
+                          const ReferralLimits& limits, const MessageFn& tellUser)
+{
+    const Procedure& p = e.row;
+    if (!entering(e) || (editing(e) && p.datum == e.storedDatum) || !p.datum.isValid() ||
+        !referral.datumZad.isValid())
+        return {};
+    auto earlier = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and IDVykonu<>:self "
+                                            "and Datum<:day"),
+                             {{QStringLiteral(":z"), referral.id}, {QStringLiteral(":self"), p.id},
+                              {QStringLiteral(":day"), p.datum}});
+    if (!earlier)
+        return earlier.status();
+    if (const QString w = limits.procedureWarning(referral.datumZad, p.datum, earlier->toInt() == 0); !w.isEmpty())
+        tell(tellUser, w, MessageKind::Warning);
+    return {};
+}
+
 Result<Check> leaveStaff(Database& db, const QString& staff)
 {
     auto n = db.scalar(QStringLiteral("select count(*) from Pracov where Kod=:k"),
@@ -579,6 +597,7 @@ Result<Saved> save(Database& db, ProcedureEntry& e, const Patient& patient, cons
     s.startDateSet = e.row.poradi == QLatin1String("001");
     s.ageAtProcedure = patient.datNar.isValid() ? YearsBetween(patient.datNar, e.row.datum) : -1;
     e.mode = EntryMode::Edit;
+    e.storedDatum = e.row.datum;
     e.storedVykon = e.row.vykon;
     e.storedPocet = e.row.pocet;
     return s;

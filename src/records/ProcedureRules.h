@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "records/RecordTypes.h"
+#include "records/ReferralLimits.h"
 
 #include <optional>
 
@@ -49,6 +50,10 @@ Result<NewProcedure> start(Database& db, const std::optional<Referral>& referral
 // Checks made when a field is left. They only warn; `tell` receives the range dialog of the date.
 Check leaveDatum(const ProcedureEntry& e, const Patient& patient, const Referral& referral,
                  const QDate& today, const MessageFn& tell);
+// Warns (never refuses) when a procedure being inserted, or whose date changed, lies after the care
+// limit of its referral, or is the referral's first one and lies after the limit for starting therapy.
+Status warnReferralLimits(Database& db, const ProcedureEntry& e, const Referral& referral,
+                          const ReferralLimits& limits, const MessageFn& tell);
 Result<Check> leaveStaff(Database& db, const QString& staff);
 Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient,
                          const Referral& referral);

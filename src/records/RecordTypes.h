@@ -81,11 +81,12 @@ enum class EntryMode
 };
 
 // A procedure on the card: the values typed so far, whether it is being inserted or edited, and the
-// code and count stored in the database while it is edited.
+// date, code and count stored in the database while it is edited.
 struct ProcedureEntry
 {
     Procedure row;
     EntryMode mode = EntryMode::Insert;
+    QDate storedDatum;
     QString storedVykon;
     int storedPocet = 0;
 };

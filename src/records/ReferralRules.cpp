@@ -131,14 +131,15 @@ Result<std::optional<YearlyAmount>> yearlyAmount(Database& db, const Patient& pa
     return std::optional<YearlyAmount>(a);
 }
 
-Check leaveDatumZad(const QDate& datumZad, bool inserting, const QDate& today, const MessageFn& tellUser)
+Check leaveDatumZad(const QDate& datumZad, bool inserting, const QDate& today, const ReferralLimits& limits,
+                    const MessageFn& tellUser)
 {
     if (!datumZad.isValid())
         return Check::fail(kNoDate, Control::DatumZad);
     if (datumZad > today)
         return Check::fail(QStringLiteral(" Datum žádanky je vyšší než aktuální."), Control::DatumZad);
-    if (inserting && datumZad < today.addDays(-7))
-        tell(tellUser, QStringLiteral("Žádanka je starší 7 dnů !"), MessageKind::Warning);
+    if (const QString late = limits.bookingWarning(datumZad, today); inserting && !late.isEmpty())
+        tell(tellUser, late, MessageKind::Warning);
     return Check::pass();
 }
 

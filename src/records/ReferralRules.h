@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/Money.h"
 #include "records/RecordTypes.h"
+#include "records/ReferralLimits.h"
 
 #include <optional>
 
@@ -42,8 +43,10 @@ struct YearlyAmount
 Result<std::optional<YearlyAmount>> yearlyAmount(Database& db, const Patient& patient, const QDate& today);
 IndicatorColour indicatorColour(Money sum, Money limit);
 
-// Field rules (warnings). `inserting` tells a new referral from an edited one.
-Check leaveDatumZad(const QDate& datumZad, bool inserting, const QDate& today, const MessageFn& tell);
+// Field rules (warnings). `inserting` tells a new referral from an edited one; a new one older than the
+// booking limit of its issue date is warned about.
+Check leaveDatumZad(const QDate& datumZad, bool inserting, const QDate& today, const ReferralLimits& limits,
+                    const MessageFn& tell);
 Result<Check> leaveLekar(Database& db, const QString& icz, const MessageFn& tell);
 // The guarantor to show when the field is entered: the treating doctor's while inserting with none.
 QString enterGarant(const Referral& r, bool inserting);

@@ -1,9 +1,12 @@
 #include "records/TFoKarta.h"
 
+#include "app/ProgramDir.h"
+#include "app/Settings.h"
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "records/CardRules.h"
 #include "records/PatientRecord.h"
+#include "records/ReferralGridDelegate.h"
 #include "records/TFoKomentar.h"
 #include "reports/engine/DatasetReportData.h"
 #include "reports/engine/ReportLibrary.h"
@@ -77,6 +80,9 @@ TFoKarta::TFoKarta(Database& db, const CardOptions& options, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(options.staffCode + QStringLiteral(" RP Karta pacienta"));
     m_card.setStaff(options.staffCode, options.rights);
+    // The practice's own referral limits where its settings name them, the shipped ones otherwise.
+    m_card.setReferralLimits(ReferralLimits::fromSettings(
+        Settings(options.programDir.isEmpty() ? QString() : ProgramDir::settingsFileIn(options.programDir))));
     const MessageFn messages = Prompts::instance().messageFn(this);
     for (Section s : {Section::Patient, Section::Referral, Section::Procedure})
         m_card.dataset(s).setMessageFn(messages);
@@ -173,6 +179,7 @@ void TFoKarta::build()
     m_grZadanky = new DbGrid(this);
     m_grZadanky->setObjectName(QStringLiteral("GrZadanky"));
     m_grZadanky->setDataset(&z, {QStringLiteral("DatumZad")});
+    m_grZadanky->setItemDelegate(new ReferralGridDelegate(m_grZadanky));
     m_grVykony = new DbGrid(this);
     m_grVykony->setObjectName(QStringLiteral("GrVykony"));
     m_grVykony->setDataset(&v, {QStringLiteral("Poradi"), QStringLiteral("Datum"), QStringLiteral("Vykon"),

@@ -64,17 +64,19 @@ AdminCommands::AdminCommands(QTextStream& out, QTextStream& err, bool interactiv
 {
 }
 
-int AdminCommands::usage()
+int AdminCommands::usage(bool asked)
 {
-    m_err << QStringLiteral("Použití: velmora-admin [--dir SLOŽKA] PŘÍKAZ") << Qt::endl;
+    // Asked for, the usage is the answer; after a wrong call it is the error.
+    QTextStream& to = asked ? m_out : m_err;
+    to << QStringLiteral("Použití: velmora-admin [--dir SLOŽKA] PŘÍKAZ") << Qt::endl;
     for (const AdminCommand& command : adminCommands()) {
         const QString call = command.arguments.isEmpty() ? command.name : command.name + u' ' + command.arguments;
         if (call.size() < 18)
-            m_err << QStringLiteral("  %1").arg(call, -18) << command.description << Qt::endl;
+            to << QStringLiteral("  %1").arg(call, -18) << command.description << Qt::endl;
         else
-            m_err << QStringLiteral("  %1\n%2").arg(call, QString(20, u' ')) << command.description << Qt::endl;
+            to << QStringLiteral("  %1\n%2").arg(call, QString(20, u' ')) << command.description << Qt::endl;
     }
-    return 2;
+    return asked ? 0 : 2;
 }
 
 int AdminCommands::run(const QStringList& arguments, const QString& executableDir)
@@ -92,6 +94,8 @@ int AdminCommands::run(const QStringList& arguments, const QString& executableDi
             positional << arguments[i];
         }
     }
+    if (positional.contains(QLatin1String("--help")) || positional.contains(QLatin1String("-h")))
+        return usage(true);
     if (positional.isEmpty())
         return usage();
     const QString name = positional.takeFirst();

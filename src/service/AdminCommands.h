@@ -16,7 +16,8 @@ public:
     int run(const QStringList& arguments, const QString& executableDir);
 
 private:
-    int usage();
+    // The usage: asked for (--help) on the output with exit code 0, else on the error output with 2.
+    int usage(bool asked = false);
     QTextStream& m_out;
     QTextStream& m_err;
     bool m_interactive;

@@ -1,4 +1,5 @@
 #include "data/TDmVelmora.h"
+#include "records/ReferralGridDelegate.h"
 #include "records/TFoKarta.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -215,4 +217,64 @@ TEST_F(KartaEntryTest, TheNewPatientQuestionOffersYes)
                                             QStringLiteral("Je to nový pacient ?"), false, yes),
                   yes);
     }
+}
+
+TEST_F(KartaEntryTest, ALateFirstTherapyIsWarnedAboutAndTheWarningAccepted)
+{
+    // Issued 41 days ago under the rules that want the first therapy within 40 days.
+    const QDate today = QDate::currentDate();
+    const QDate issued = today.addDays(-41);
+    exec("insert into Zadanky (PKPacienta, DatumZad, KodZP, KodPrac, UzavTisk) values (:p, :d, '111', '03', 0)",
+         {{":p", novak}, {":d", QDateTime(issued, QTime(0, 0))}});
+    const int fresh = scalar("select max(IDZadanky) from Zadanky");
+    TFoKarta& k = card();
+    k.data().locate(novak, fresh, 0);
+
+    // The referral list marks the 2024 referral, whose care ended long ago, and not the new one.
+    auto* referrals = child<DbGrid>("GrZadanky");
+    ASSERT_EQ(referrals->model()->rowCount(), 2);
+    const QImage shown = referrals->viewport()->grab().toImage();
+    auto cellColour = [&](int row) {
+        return shown.pixelColor(referrals->visualRect(referrals->model()->index(row, 0)).topLeft() + QPoint(3, 3));
+    };
+    EXPECT_EQ(cellColour(1), ReferralGridDelegate::kPastLimitColor);
+    EXPECT_FALSE(k.data().zadanky().value(QStringLiteral("VPoLhute")).toBool());
+
+    auto* procedures = child<DbGrid>("GrVykony");
+    QTest::mouseClick(procedures->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickNavigator(DbNavigator::Insert);
+    ASSERT_EQ(k.data().vykony().state(), Dataset::State::Insert);
+    ASSERT_EQ(focused(), QStringLiteral("EdVykDatum"));
+
+    // The standard message box this time, answered with Enter as the user does.
+    QString boxText;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    Prompts::install(nullptr);
+    QTest::keyClick(child<QLineEdit>("EdVykDatum"), Qt::Key_Tab);
+    Prompts::install(&prompts);
+    // The window system gives the card back its activation when the box closes; offscreen the test does.
+    karta->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(karta.get()));
+    EXPECT_EQ(boxText, QStringLiteral("Terapie na žádanku měla být zahájena nejpozději %1 !")
+                           .arg(issued.addDays(40).toString(QStringLiteral("dd.MM.yyyy"))));
+    EXPECT_EQ(focused(), QStringLiteral("EdVykPrac")) << "the focus goes on";
+    EXPECT_FALSE(status()->hasError());
+
+    // A warning, not a refusal: the procedure is saved on its date.
+    auto* vykon = child<QLineEdit>("EdVykVykon");
+    QTest::mouseClick(vykon, Qt::LeftButton);
+    QTest::keyClicks(vykon, QStringLiteral("21121"));
+    auto* pocet = child<QLineEdit>("EdVykPocet");
+    QTest::mouseClick(pocet, Qt::LeftButton);
+    pocet->selectAll();
+    QTest::keyClicks(pocet, QStringLiteral("1"));
+    QTest::mouseClick(child<QAbstractButton>("BbVykon"), Qt::LeftButton);
+    EXPECT_EQ(k.data().vykony().state(), Dataset::State::Browse) << status()->message().toStdString();
+    EXPECT_EQ(scalar("select count(*) from Vykony"), 2);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
 }

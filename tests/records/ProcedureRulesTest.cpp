@@ -393,3 +393,33 @@ TEST_F(ProcedureRulesTest, PeriodLengths)
 }
 
 } // namespace
+
+TEST_F(ProcedureRulesTest, ReferralLimitsWarnAboutALateFirstTherapyAndCareAfterTheLimit)
+{
+    // adultReferral is issued on 2.1.2026: the first therapy by 11.2., care by 2.6.
+    const ReferralLimits limits = ReferralLimits::builtIn();
+    QStringList told;
+    const MessageFn tell = [&](MessageKind, const QString& text) { told << text; };
+    const QString lateStart = QStringLiteral("Terapie na žádanku měla být zahájena nejpozději 11.02.2026 !");
+
+    ProcedureEntry first = newEntry(adultReferral, QStringLiteral("21001"), QDate(2026, 2, 12));
+    ASSERT_TRUE(ProcedureRules::warnReferralLimits(db(), first, adultReferral, limits, tell).ok());
+    EXPECT_EQ(told, QStringList{lateStart});
+
+    // With an earlier procedure on the referral it is no longer the first one.
+    told.clear();
+    const int early = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 2, 10));
+    ASSERT_TRUE(ProcedureRules::warnReferralLimits(db(), first, adultReferral, limits, tell).ok());
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+    first.row.datum = QDate(2026, 6, 3);
+    ASSERT_TRUE(ProcedureRules::warnReferralLimits(db(), first, adultReferral, limits, tell).ok());
+    EXPECT_EQ(told, QStringList{QStringLiteral("Péče na žádanku měla skončit nejpozději 02.06.2026 !")});
+
+    // The earlier one moved late itself is still the first; its date left unchanged is not told again.
+    told.clear();
+    ProcedureEntry moved = editEntry(early);
+    ASSERT_TRUE(ProcedureRules::warnReferralLimits(db(), moved, adultReferral, limits, tell).ok());
+    moved.row.datum = QDate(2026, 2, 20);
+    ASSERT_TRUE(ProcedureRules::warnReferralLimits(db(), moved, adultReferral, limits, tell).ok());
+    EXPECT_EQ(told, QStringList{lateStart});
+}

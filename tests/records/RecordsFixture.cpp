@@ -112,6 +112,7 @@ ProcedureEntry Practice::editEntry(int id)
     ProcedureEntry e;
     e.row = p.valueOr({});
     e.mode = EntryMode::Edit;
+    e.storedDatum = e.row.datum;
     e.storedVykon = e.row.vykon;
     e.storedPocet = e.row.pocet;
     return e;

@@ -181,15 +181,20 @@ TEST_F(ReferralRulesTest, ClosingEndsAtTheNewestProcedure)
 
 TEST_F(ReferralRulesTest, FieldRules)
 {
-    EXPECT_EQ(ReferralRules::leaveDatumZad({}, true, kToday, tell()).message,
+    const ReferralLimits limits = ReferralLimits::builtIn();
+    EXPECT_EQ(ReferralRules::leaveDatumZad({}, true, kToday, limits, tell()).message,
               QStringLiteral(" Není vyplněn datum žádanky."));
-    EXPECT_EQ(ReferralRules::leaveDatumZad(kToday.addDays(1), true, kToday, tell()).message,
+    EXPECT_EQ(ReferralRules::leaveDatumZad(kToday.addDays(1), true, kToday, limits, tell()).message,
               QStringLiteral(" Datum žádanky je vyšší než aktuální."));
-    EXPECT_TRUE(ReferralRules::leaveDatumZad(kToday.addDays(-7), true, kToday, tell()).passed());
+    // The booking limit of the issue date: 14 days from 2026, 7 days before.
+    EXPECT_TRUE(ReferralRules::leaveDatumZad(kToday.addDays(-14), true, kToday, limits, tell()).passed());
     EXPECT_TRUE(told.isEmpty());
-    EXPECT_TRUE(ReferralRules::leaveDatumZad(kToday.addDays(-8), false, kToday, tell()).passed());
+    EXPECT_TRUE(ReferralRules::leaveDatumZad(kToday.addDays(-15), false, kToday, limits, tell()).passed());
     EXPECT_TRUE(told.isEmpty());
-    EXPECT_TRUE(ReferralRules::leaveDatumZad(kToday.addDays(-8), true, kToday, tell()).passed());
+    EXPECT_TRUE(ReferralRules::leaveDatumZad(kToday.addDays(-15), true, kToday, limits, tell()).passed());
+    EXPECT_EQ(told, QStringList{QStringLiteral("Žádanka je starší 14 dnů !")});
+    told.clear();
+    EXPECT_TRUE(ReferralRules::leaveDatumZad(QDate(2025, 12, 24), true, QDate(2026, 1, 1), limits, tell()).passed());
     EXPECT_EQ(told, QStringList{QStringLiteral("Žádanka je starší 7 dnů !")});
 
     told.clear();

@@ -143,6 +143,10 @@ TEST_F(AdminFixture, MissingDatabaseAndBadArgumentsGiveCzechErrors)
     EXPECT_TRUE(err.contains(QStringLiteral("se nezdařilo")));
     EXPECT_EQ(run({QStringLiteral("frobnicate")}), 2);
     EXPECT_TRUE(err.contains(QStringLiteral("Použití")));
+    // Asked for, the usage is an answer: on the output, exit 0.
+    EXPECT_EQ(run({QStringLiteral("--help")}), 0);
+    EXPECT_TRUE(out.contains(QStringLiteral("invoice-file")));
+    EXPECT_TRUE(err.isEmpty());
     QStringList missingDir{QStringLiteral("--dir"), QStringLiteral("/nonexistent/velmora"), QStringLiteral("version")};
     QString o, e;
     QTextStream os(&o), es(&e);

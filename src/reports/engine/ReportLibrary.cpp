@@ -1,5 +1,6 @@
 #include "reports/engine/ReportLibrary.h"
 
+#include "app/ShippedFiles.h"
 #include "reports/engine/ReportRenderer.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ QString ReportLibrary::folderIn(const QString& programDir)
 
 QString ReportLibrary::shippedFolder()
 {
-    return QStringLiteral(":/velmora/Reports");
+    return ShippedFiles::path(QStringLiteral("Reports"));
 }
 
 ReportLibrary ReportLibrary::holding(const QString& programDir, const QString& reportName)

@@ -19,7 +19,7 @@ public:
 
     // "<programDir>/Reports".
     static QString folderIn(const QString& programDir);
-    // The layouts that ship with the program (a resource folder).
+    // The layouts that ship with the program (see ShippedFiles).
     static QString shippedFolder();
     // The library that holds `reportName`: the practice's own layout in the program folder, else the
     // shipped one.
