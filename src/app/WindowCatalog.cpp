@@ -3,6 +3,7 @@
 #include "app/TFoVelmora.h"
 #include "billing/TFoDavky.h"
 #include "codelists/CodeListWindow.h"
+#include "records/TFoDoklad.h"
 #include "records/TFoKarta.h"
 
 namespace velmora::WindowCatalog {
@@ -14,6 +15,21 @@ void install(TFoVelmora& mainWindow)
                             "TFoOdbornost", "TFoOdborP", "TFoParam", "TFoPSC", "TFoTexty"})
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoDoklad"), [&mainWindow](Shell& shell) -> QWidget* {
+        // The staff member who logged in for the correction also gets the card.
+        const int staff = mainWindow.chosenStaffCode();
+        auto* window = new records::TFoDoklad(
+            shell, QStringLiteral("%1").arg(staff, 2, 10, QLatin1Char('0')),
+            [&mainWindow, staff](int patientId, int referralId, int procedureId) {
+                auto* card = qobject_cast<records::TFoKarta*>(mainWindow.openPatientCard(staff));
+                if (!card)
+                    return;
+                card->move(10, 10);
+                card->locate(patientId, referralId, procedureId);
+            });
+        window->move(mainWindow.outputPosition());
+        return window;
+    });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)
