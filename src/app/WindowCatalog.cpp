@@ -5,6 +5,7 @@
 #include "codelists/CodeListWindow.h"
 #include "records/TFoDoklad.h"
 #include "records/TFoKarta.h"
+#include "service/TFoPrevod.h"
 #include "service/TFoTabulka.h"
 
 namespace velmora::WindowCatalog {
@@ -16,6 +17,7 @@ void install(TFoVelmora& mainWindow)
                             "TFoOdbornost", "TFoOdborP", "TFoParam", "TFoPSC", "TFoTexty"})
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoPrevod"), [](Shell& shell) { return new TFoPrevod(shell); });
     mainWindow.setWindowFactory(QStringLiteral("TFoTabulka"), [](Shell& shell) { return new TFoTabulka(shell); });
     mainWindow.setWindowFactory(QStringLiteral("TFoDoklad"), [&mainWindow](Shell& shell) -> QWidget* {
         // The staff member who logged in for the correction also gets the card.
