@@ -48,6 +48,7 @@ protected:
                         .ok());
         programDir.emplace(*ProgramDir::prepare(database->programDir()));
         ASSERT_TRUE(dm.spojeni().open(database->params()).ok());
+        ASSERT_TRUE(dm.openCodeLists().ok()); // as the program has them open
         shell.emplace(dm, *programDir);
     }
     void TearDown() override
