@@ -30,8 +30,6 @@ public:
     TFoDoklad(Shell& shell, const QString& staffCode, CardOpener openCard);
     ~TFoDoklad() override;
 
-    const DocumentCorrection::Document& document() const { return m_document; }
-
 private:
     void findDocument();
     void moveDocument(BatchMoves::Kind kind);
