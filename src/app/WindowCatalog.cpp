@@ -4,7 +4,10 @@
 #include "billing/TFoDavky.h"
 #include "billing/TFoFaktury.h"
 #include "codelists/CodeListWindow.h"
+#include "records/TFoDoklad.h"
 #include "records/TFoKarta.h"
+#include "service/TFoPrevod.h"
+#include "service/TFoTabulka.h"
 
 namespace velmora::WindowCatalog {
 
@@ -17,6 +20,23 @@ void install(TFoVelmora& mainWindow)
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
     mainWindow.setWindowFactory(QStringLiteral("TFoFaktury"),
                                 [](Shell& shell) { return new billing::TFoFaktury(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoPrevod"), [](Shell& shell) { return new TFoPrevod(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoTabulka"), [](Shell& shell) { return new TFoTabulka(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoDoklad"), [&mainWindow](Shell& shell) -> QWidget* {
+        // The staff member who logged in for the correction also gets the card.
+        const int staff = mainWindow.chosenStaffCode();
+        auto* window = new records::TFoDoklad(
+            shell, QStringLiteral("%1").arg(staff, 2, 10, QLatin1Char('0')),
+            [&mainWindow, staff](int patientId, int referralId, int procedureId) {
+                auto* card = qobject_cast<records::TFoKarta*>(mainWindow.openPatientCard(staff));
+                if (!card)
+                    return;
+                card->move(10, 10);
+                card->locate(patientId, referralId, procedureId);
+            });
+        window->move(mainWindow.outputPosition());
+        return window;
+    });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)

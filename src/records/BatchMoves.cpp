@@ -43,22 +43,11 @@ Buttons enabled(const Procedure& p, const QString& right)
     return {};
 }
 
-Result<Moved> moveRow(Kind kind, Dataset& v, const Patient& patient, const Referral& referral,
-                      const QString& staff, const QDateTime& now, const AskFn& ask, const MessageFn& tellUser)
+Result<Moved> release(Kind kind, Dataset& v, const Patient& patient, const Referral& referral,
+                      const QString& staff, const QDateTime& now)
 {
     const bool corrective = kind == Kind::Corrective;
     Moved m;
-    const Question q{
-        corrective ? QStringLiteral("Převod do opravné dávky !") : QStringLiteral("Převod do běžné dávky !"),
-        corrective ? QStringLiteral("Výkon bude vyřazen z původní dávky.\nPo opravě bude zařazen do "
-                                    "OPRAVNÉ dávky.")
-                   : QStringLiteral("Výkon bude vyřazen z původní dávky.\nBude ! ZNOVU ! zařazen do "
-                                    "BĚŽNÉ dávky."),
-        false, true};
-    if (!ask || !ask(q)) {
-        m.asked = false;
-        return m;
-    }
     Database& db = v.database();
     const int id = v.value(QStringLiteral("IDVykonu")).toInt();
     Transaction t(db);
@@ -106,8 +95,29 @@ Result<Moved> moveRow(Kind kind, Dataset& v, const Patient& patient, const Refer
     if (Status c = t.commit(); !c)
         return c;
     m.done = true;
-    tell(tellUser, corrective ? QStringLiteral("Výkon bude zařazen do příští opravné dávky.")
-                              : QStringLiteral("Výkon bude zařazen do příští běžné dávky."));
+    return m;
+}
+
+Result<Moved> moveRow(Kind kind, Dataset& v, const Patient& patient, const Referral& referral,
+                      const QString& staff, const QDateTime& now, const AskFn& ask, const MessageFn& tellUser)
+{
+    const bool corrective = kind == Kind::Corrective;
+    const Question q{
+        corrective ? QStringLiteral("Převod do opravné dávky !") : QStringLiteral("Převod do běžné dávky !"),
+        corrective ? QStringLiteral("Výkon bude vyřazen z původní dávky.\nPo opravě bude zařazen do "
+                                    "OPRAVNÉ dávky.")
+                   : QStringLiteral("Výkon bude vyřazen z původní dávky.\nBude ! ZNOVU ! zařazen do "
+                                    "BĚŽNÉ dávky."),
+        false, true};
+    if (!ask || !ask(q)) {
+        Moved m;
+        m.asked = false;
+        return m;
+    }
+    auto m = release(kind, v, patient, referral, staff, now);
+    if (m && m->done)
+        tell(tellUser, corrective ? QStringLiteral("Výkon bude zařazen do příští opravné dávky.")
+                                  : QStringLiteral("Výkon bude zařazen do příští běžné dávky."));
     return m;
 }
 

@@ -32,10 +32,15 @@ struct Moved
     bool saveRefused = false;  // the row's own save refused, its dataset's message function told why
 };
 
-// Moves the procedure under the cursor of `vykony` after asking: writes the journal row with the
-// procedure as stored, then the row itself with its batch columns changed, through the dataset's own
-// write and hooks (every check of a save), in one transaction. A refused save writes neither and leaves
-// the row in editing with the batch state it was read with, for another try.
+// Takes the procedure under the cursor of `v` out of its batch without asking: writes the journal row
+// with the procedure as stored, then the row itself with its batch columns changed, through the
+// dataset's own write and hooks, in one transaction (a savepoint inside a caller's). A procedure never
+// billed (PorD 0) is refused with the conflict message; a refused save writes neither and leaves the row
+// in editing with the batch state it was read with.
+Result<Moved> release(Kind kind, Dataset& v, const Patient& patient, const Referral& referral,
+                      const QString& staff, const QDateTime& now);
+// The card's move of the procedure under the cursor of `vykony`: asks, releases it as above (every
+// check of its save runs as the dataset's hooks) and says where it goes.
 Result<Moved> moveRow(Kind kind, Dataset& vykony, const Patient& patient, const Referral& referral,
                       const QString& staff, const QDateTime& now, const AskFn& ask, const MessageFn& tell);
 // The same for the procedure `e` (the values typed; the batch columns are taken from the database),

@@ -59,4 +59,9 @@ int invoice(AdminContext& context, const QStringList& arguments);
 int invoiceFile(AdminContext& context, const QStringList& arguments);
 } // namespace AdminInvoiceCommands
 
+namespace AdminServiceCommands {
+int reduce(AdminContext& context, const QStringList& arguments);
+int convert(AdminContext& context, const QStringList& arguments);
+} // namespace AdminServiceCommands
+
 } // namespace velmora

@@ -18,6 +18,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminBatchFileCommands;
     using namespace AdminBillingCommands;
     using namespace AdminInvoiceCommands;
+    using namespace AdminServiceCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -55,6 +56,13 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("invoice-file"), QStringLiteral("ČÍSLO"),
          QStringLiteral("vytvoří soubor faktury FDavka.<kód ZP> ve složce Odeslat a vypíše jeho jméno"), 1, 1,
          invoiceFile},
+        {QStringLiteral("reduce"), QStringLiteral("--before RRRR-MM-DD"),
+         QStringLiteral("smaže data starší než datum (nejméně tři roky stará), zmenší databázi a vypíše počty "
+                        "smazaných řádků"),
+         2, 2, reduce},
+        {QStringLiteral("convert"), QStringLiteral("--tables SKUPINY"),
+         QStringLiteral("převede skupiny tabulek (např. PSC,Diagnozy,Pracovnici) ze scriptů ve složce FileSQL"), 2, 2,
+         convert},
     };
     return all;
 }

@@ -345,3 +345,70 @@ TEST(IntegrityCheckOnTheServer, UsesAmcheckWhereTheAdministratorInstalledIt)
     EXPECT_TRUE(checked->method.contains(QStringLiteral("amcheck")));
     EXPECT_TRUE(checked->faults.isEmpty()) << checked->faults.join(u'\n').toStdString();
 }
+
+namespace {
+
+TEST_F(AdminFixture, ReduceDeletesOnlyDataThreeYearsOldAndCountsTheRows)
+{
+    ASSERT_EQ(run({QStringLiteral("init")}), 0) << err.toStdString();
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    ASSERT_EQ(run({QStringLiteral("sql"),
+                   script(QStringLiteral(
+                              "insert into Lekari (ICZ, Prijmeni, Platnost) values ('12345678', 'Černý', 0);\n"
+                              "insert into Pacienti (RC, Prijmeni, KodZP) values ('8001011234', 'Starý', '111');\n"
+                              "insert into Zadanky (PKPacienta, RC, KodZP, LekarICZ, GarantICZ, DatumZad, DiagZakl)\n"
+                              " select IDPacienta, RC, '111', '12345678', '12345678', '2019-05-01', 'M545' from Pacienti;\n"
+                              "insert into Zadanky (PKPacienta, RC, KodZP, LekarICZ, GarantICZ, DatumZad, DiagZakl)\n"
+                              " select IDPacienta, RC, '111', '12345678', '12345678', '%1', 'M545' from Pacienti;\n"
+                              "insert into Vykony (PKPacienta, PKZadanky, KodZP, Datum, Vykon, Pocet)\n"
+                              " select PKPacienta, IDZadanky, '111', '2019-05-02', '21001', 1 from Zadanky where "
+                              "DatumZad<'2020-01-01';\n")
+                              .arg(yesterday))}),
+              0)
+        << err.toStdString();
+    const struct
+    {
+        QStringList arguments;
+        int exit;
+        const char* said;
+    } refused[] = {
+        {{QStringLiteral("--before"), QDate::currentDate().addYears(-2).toString(Qt::ISODate)}, 1,
+         "Mohou být smazána jen data starší tří let!"},
+        {{QStringLiteral("--before"), QStringLiteral("2099-01-01")}, 1, "Mohou být smazána jen data starší tří let!"},
+        {{QStringLiteral("--before"), QStringLiteral("1.1.2020")}, 1, "Chybné datum"},
+        {{QStringLiteral("--after"), QStringLiteral("2020-01-01")}, 1, "Neznámý přepínač --after"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(run(QStringList{QStringLiteral("reduce")} + c.arguments), c.exit) << c.said;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.said))) << err.toStdString();
+    }
+    ASSERT_EQ(run({QStringLiteral("reduce"), QStringLiteral("--before"), QStringLiteral("2020-01-01")}), 0)
+        << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("Vykony: 1\nZadanky: 1\nPacienti: 0\nDavkyZP: 0\nFaktury: 0\n"));
+}
+
+TEST_F(AdminFixture, ConvertLoadsTheGroupsFromTheScriptFolder)
+{
+    ASSERT_EQ(run({QStringLiteral("init")}), 0) << err.toStdString();
+    auto write = [this](const char* name, const QString& text) {
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("FileSQL/") + QString::fromLatin1(name) + QStringLiteral(".SQL")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    };
+    QString postal;
+    for (int i = 1; i <= 6; ++i)
+        postal += i == 5 ? QStringLiteral("insert into PSC (PSC, Neni) values ('1100%1', 'X');\n").arg(i)
+                         : QStringLiteral("insert into PSC (PSC, Misto) values ('1100%1', 'Praha');\n").arg(i);
+    write("PSC", postal);
+    write("Pracov", QString());
+    EXPECT_EQ(run({QStringLiteral("convert"), QStringLiteral("--tables"), QStringLiteral("Pracovnici,PSC")}), 1);
+    EXPECT_EQ(out.section(u'\n', 0, 0), QStringLiteral("PSC: 5")) << out.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Chyba v příkazu 5"))) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Pracovnici: 0")));
+    EXPECT_TRUE(out.contains(QStringLiteral("99 Administrátor"))) << out.toStdString();
+
+    EXPECT_EQ(run({QStringLiteral("convert"), QStringLiteral("--tables"), QStringLiteral("Kocky")}), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Neznámá skupina Kocky"))) << err.toStdString();
+}
+
+} // namespace
