@@ -55,6 +55,9 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("invoice-file"), QStringLiteral("ČÍSLO"),
          QStringLiteral("vytvoří soubor faktury FDavka.<kód ZP> ve složce Odeslat a vypíše jeho jméno"), 1, 1,
          invoiceFile},
+        {QStringLiteral("history"), QStringLiteral("--patient RČ"),
+         QStringLiteral("vypíše historii změn pacienta, jeho žádanek a výkonů (kdo, kdy, na které stanici, co)"), 2, 2,
+         AdminHistoryCommands::history},
     };
     return all;
 }
