@@ -98,6 +98,15 @@ Result<Outcome> check(Database& db, Purpose purpose, const QString& chosen, cons
     return outcome;
 }
 
+QString actorName(Database& db, int staffCode)
+{
+    const QString code = QStringLiteral("%1").arg(staffCode, 2, 10, QLatin1Char('0'));
+    auto q = db.query(QStringLiteral("select Prijmeni, Jmeno from Pracov where Kod=:k"), {{QStringLiteral(":k"), code}});
+    if (!q || !q->next())
+        return code;
+    return QStringLiteral("%1 %2 %3").arg(code, q->value(0).toString().trimmed(), q->value(1).toString().trimmed());
+}
+
 Status setStaffPassword(Database& db, const QString& staffCode, const QString& password)
 {
     const auto hashed = Passwords::hash(password);

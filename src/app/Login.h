@@ -42,6 +42,8 @@ struct Outcome
 Result<Outcome> check(Database& db, Purpose purpose, const QString& userText, const QString& password);
 
 // Stores a new password as its hash; an empty one clears it.
+// How the change history names a staff member: "01 SVOBODOVÁ Eva" (the code alone when unknown).
+QString actorName(Database& db, int staffCode);
 Status setStaffPassword(Database& db, const QString& staffCode, const QString& password);
 Status setFacilityPassword(Database& db, int facilityId, const QString& password);
 

@@ -313,6 +313,9 @@ int TFoVelmora::askLogin(Login::Level level, Login::Purpose purpose)
     m_chosenStaffCode = outcome.chosenStaffCode;
     if (purpose == Login::StaffWork && outcome.accepted)
         m_chosenRights = outcome.chosenRights;
+    // From now on the change history names this staff member.
+    if (outcome.accepted && m_chosenStaffCode > 0)
+        m_db.setActor(Login::actorName(m_db, m_chosenStaffCode));
     return m_chosenStaffCode;
 }
 

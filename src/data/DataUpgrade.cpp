@@ -233,6 +233,13 @@ Status step17to18(StepContext& c)
     return hashClearPasswords(c, QStringLiteral("Param"), QStringLiteral("IDParam"));
 }
 
+// The change history of the medical record and the billing. Its triggers come with the column rules
+// that every step refreshes.
+Status step18to19(StepContext& c)
+{
+    return c.createTable("Historie");
+}
+
 #undef TRY
 
 // A database of the oldest shape keeps its version in Param.VerDat; all of it moves or nothing does.
@@ -263,7 +270,7 @@ Status moveVersionIntoItsTable(Database& db)
 // Step i takes the database from version i + 2 to i + 3.
 constexpr StepFn kSteps[] = {step2to3,   step3to4,   step4to5,   step5to6,   step6to7,   step7to8,
                              step8to9,   step9to10,  step10to11, step11to12, step12to13, step13to14,
-                             step14to15, step15to16, step16to17, step17to18};
+                             step14to15, step15to16, step16to17, step17to18, step18to19};
 static_assert(std::size(kSteps) == Schema::kCurrentVersion - Schema::kOldestVersion);
 
 } // namespace

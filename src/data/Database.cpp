@@ -68,6 +68,7 @@ Status Database::open(const ConnectionParams& params, bool create)
     m_params = params;
     m_dialect = SqlDialect::create(params.engine);
     m_lastError = QSqlError();
+    m_station = applicationName(params.workstationId);
 
     if (params.engine == Engine::SQLite) {
         const QString file = params.sqliteFile();
@@ -106,8 +107,7 @@ Status Database::open(const ConnectionParams& params, bool create)
     db.setDatabaseName(params.isServerLevel() ? QStringLiteral("postgres") : params.database);
     db.setUserName(params.user);
     db.setPassword(params.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=%1")
-                             .arg(applicationName(params.workstationId)));
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=%1").arg(m_station));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
         m_lastError = db.lastError();
@@ -124,7 +124,8 @@ Status Database::open(const ConnectionParams& params, bool create)
 
 Status Database::configureSqlite(bool freshFile)
 {
-    if (!SqliteExtensions::install(connection(), &statementDeadline))
+    if (!SqliteExtensions::install(connection(), &statementDeadline) ||
+        !SqliteExtensions::installSession(connection(), &m_actor, &m_station))
         return Status::failure(QStringLiteral("Nelze připravit spojení s databází SQLite."));
     // Reading the schema proves the file is a database at all; a foreign database, and an empty file that
     // this open did not create, are left exactly as they are (no journal change) so that the version check
@@ -150,7 +151,16 @@ Status Database::configurePostgres()
         return r.status();
     if (auto r = exec(QStringLiteral("set client_min_messages to warning")); !r)
         return r.status();
-    return {};
+    return setActor(m_actor);
+}
+
+Status Database::setActor(const QString& actor)
+{
+    m_actor = actor;
+    if (!isOpen() || engine() != Engine::PostgreSQL)
+        return {}; // SQLite's velmora_kdo() reads m_actor itself
+    return query(QStringLiteral("select set_config('velmora.kdo', :kdo, false)"), {{QStringLiteral(":kdo"), actor}})
+        .status();
 }
 
 void Database::close()

@@ -77,6 +77,13 @@ public:
     // What every path tells the user then, instead of the server's own (English) text.
     static QString busyMessage();
 
+    // Who works on this connection, as the change history names them: the staff member logged in (their
+    // code and name), "admin" for velmora-admin. Kept across reconnections of this object.
+    Status setActor(const QString& actor);
+    const QString& actor() const { return m_actor; }
+    // This workstation as the change history names it ("Velmora-<computer>").
+    const QString& station() const { return m_station; }
+
     // The value as the engine should receive it (dates as ISO text on SQLite, flags as numbers).
     QVariant bindable(const QVariant& value) const;
 
@@ -93,6 +100,8 @@ private:
     int m_depth = 0;
     int m_serverTimeout = 0;
     QString m_namedTransaction;
+    QString m_actor = QStringLiteral("?");
+    QString m_station;
 
 public:
     // Checked by the SQLite progress handler: a statement past this deadline is interrupted.

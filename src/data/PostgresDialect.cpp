@@ -28,7 +28,45 @@ QStringList PostgresDialect::createTable(const Schema::Table& table, int version
         parts << columnSql(c);
     if (const QStringList key = table.primaryKeyAt(version); !key.isEmpty())
         parts << QStringLiteral("primary key (%1)").arg(key.join(QLatin1Char(',')));
-    return {QStringLiteral("create table %1 (\n  %2\n)").arg(table.name, parts.join(QStringLiteral(",\n  ")))};
+    return QStringList{QStringLiteral("create table %1 (\n  %2\n)").arg(table.name, parts.join(QStringLiteral(",\n  ")))} +
+           refreshColumnRules(table, version);
+}
+
+QStringList PostgresDialect::refreshColumnRules(const Schema::Table& table, int version) const
+{
+    if (!Schema::keepsHistory(table, version))
+        return {};
+    // One function serves every table: it compares the rows as JSON, so it follows any later column.
+    // Its arguments: the table's name as the schema spells it, its key column, the patient column.
+    const QString function = QStringLiteral(
+        "create or replace function velmora_historie() returns trigger language plpgsql as $body$\n"
+        "declare\n"
+        "  novy jsonb := case when TG_OP <> 'DELETE' then to_jsonb(NEW) end;\n"
+        "  stary jsonb := case when TG_OP <> 'INSERT' then to_jsonb(OLD) end;\n"
+        "  radek jsonb := coalesce(novy, stary);\n"
+        "  zmeny jsonb;\n"
+        "begin\n"
+        "  select jsonb_object_agg(k, jsonb_build_array(coalesce(stary -> k, 'null'), coalesce(novy -> k, 'null')))\n"
+        "    into zmeny from jsonb_object_keys(radek) k\n"
+        "   where stary is null or novy is null or (stary -> k) is distinct from (novy -> k);\n"
+        "  if zmeny is null then return null; end if;\n"
+        "  insert into Historie (Tabulka, Klic, Pacient, Akce, Kdo, Stanice, Cas, Zmeny)\n"
+        "  values (TG_ARGV[0], cast(radek ->> TG_ARGV[1] as integer),\n"
+        "          case when TG_ARGV[2] <> '' then cast(radek ->> TG_ARGV[2] as integer) end, left(TG_OP, 1),\n"
+        "          coalesce(nullif(current_setting('velmora.kdo', true), ''), session_user),\n"
+        "          current_setting('application_name'), localtimestamp(3), cast(zmeny as text));\n"
+        "  return null;\n"
+        "end\n"
+        "$body$");
+    const QString key = table.primaryKeyAt(version).constFirst().toLower();
+    const QString patient = table.name == QLatin1String("Pacienti") ? key
+                            : table.column(QStringLiteral("PKPacienta"), version) ? QStringLiteral("pkpacienta")
+                                                                                   : QString();
+    const QString trigger = QStringLiteral("velmora_historie_") + table.name.toLower();
+    return {function, QStringLiteral("drop trigger if exists %1 on %2").arg(trigger, table.name),
+            QStringLiteral("create trigger %1 after insert or update or delete on %2 for each row "
+                           "execute function velmora_historie('%2', '%3', '%4')")
+                .arg(trigger, table.name, key, patient)};
 }
 
 QStringList PostgresDialect::addColumn(const Schema::Table& table, const Schema::Column& column, int) const

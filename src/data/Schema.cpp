@@ -159,6 +159,14 @@ std::vector<Table> buildTables()
              {}, 8),
         make(QStringLiteral("UlozPar2"), {C("SHB_ICZ", 8), I("SHB_PBRo"), I("SHB_PORo"), I("SHB_POHo")}, {}, 8),
         make(QStringLiteral("FakDav"), {C("CisFa", 6), C("Davka", 6), C("TypPoj", 1).from(7)}),
+        // One row per insert, change or delete of a row of the tables that keep their history: who (the
+        // staff member logged in, "admin" for velmora-admin) on which workstation, when, and the changed
+        // columns with their old and new values as JSON {"Column": [old, new]}. Pacient ties referrals
+        // and procedures to their patient even after they are deleted.
+        make(QStringLiteral("Historie"),
+             {ID("IDHistorie"), V("Tabulka", 20), I("Klic"), I("Pacient"), C("Akce", 1), V("Kdo", 40),
+              V("Stanice", 64), D("Cas"), T("Zmeny")},
+             {"IDHistorie"}, kHistoryVersion),
     };
 }
 
@@ -253,8 +261,18 @@ const std::vector<Index>& indexes()
         {QStringLiteral("IXPacientiJmeno"), QStringLiteral("Pacienti"),
          {QStringLiteral("Prijmeni"), QStringLiteral("Jmeno")}},
         {QStringLiteral("IXVykDistVykon"), QStringLiteral("VykDist"), {QStringLiteral("Vykon")}},
+        {QStringLiteral("IXHistorieKlic"), QStringLiteral("Historie"), {QStringLiteral("Tabulka"), QStringLiteral("Klic")}},
+        {QStringLiteral("IXHistoriePacient"), QStringLiteral("Historie"), {QStringLiteral("Pacient")}},
+        {QStringLiteral("IXHistorieCas"), QStringLiteral("Historie"), {QStringLiteral("Cas")}},
     };
     return all;
+}
+
+bool keepsHistory(const Table& table, int version)
+{
+    static const QStringList kept = {QStringLiteral("Pacienti"), QStringLiteral("Zadanky"), QStringLiteral("Vykony"),
+                                     QStringLiteral("DavkyZP"), QStringLiteral("Faktury")};
+    return version >= kHistoryVersion && kept.contains(table.name);
 }
 
 std::vector<Row> templateRows()

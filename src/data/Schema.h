@@ -13,7 +13,9 @@ namespace velmora {
 // at the current version; tests build older shapes from the same description.
 namespace Schema {
 
-constexpr int kCurrentVersion = 18;
+constexpr int kCurrentVersion = 19;
+// From this version every change of the medical record and of the billing leaves a row in Historie.
+constexpr int kHistoryVersion = 19;
 constexpr int kOldestVersion = 2; // the oldest shape the upgrade starts from
 
 enum class Type { Int, Identity, Char, Varchar, Text, Bit, DateTime, Decimal };
@@ -87,6 +89,9 @@ const ForeignKey* foreignKey(const QString& name);
 const std::vector<Unique>& uniques();
 // Indexes for the frequent statements; created on every database, whatever its history.
 const std::vector<Index>& indexes();
+// Whether the server keeps the change history of `table` at `version` (patients, referrals, procedures,
+// batches and invoices), by triggers that write Historie in the same transaction as the change.
+bool keepsHistory(const Table& table, int version);
 // Rows every new database starts with (code lists the statistics and billing rely on).
 std::vector<Row> templateRows();
 // The schema's own spelling of a table or column name (PostgreSQL reports names in lower case).

@@ -43,6 +43,8 @@ public:
 private:
     QString tableBody(const Schema::Table& table, int version, const QString& name) const;
     QStringList dropColumnRules(const Schema::Table& table) const;
+    // Triggers that write a row of Historie for every insert, change and delete of the table.
+    QStringList historyTriggers(const Schema::Table& table, int version) const;
     // The table in its shape at `version`, rows copied in stored order; `newColumn` is not copied.
     QStringList rebuild(const Schema::Table& table, int version, const QString& newColumn) const;
 };
@@ -59,7 +61,8 @@ public:
     QStringList addForeignKey(const Schema::ForeignKey& fk, bool checkExisting) const override;
     QStringList dropForeignKey(const Schema::ForeignKey& fk) const override;
     QStringList addUnique(const Schema::Unique& unique) const override;
-    QStringList refreshColumnRules(const Schema::Table&, int) const override { return {}; }
+    // PostgreSQL enforces the column rules itself; what it keeps here is the change history's trigger.
+    QStringList refreshColumnRules(const Schema::Table& table, int version) const override;
 
     QString storedOrder() const override;
     QString tableExistsQuery() const override;

@@ -83,7 +83,7 @@ QStringList SqliteDialect::createTable(const Schema::Table& table, int version) 
 QStringList SqliteDialect::dropColumnRules(const Schema::Table& table) const
 {
     QStringList sql;
-    for (const char* kind : {"len_ins", "len_upd", "pad_ins", "pad_upd"})
+    for (const char* kind : {"len_ins", "len_upd", "pad_ins", "pad_upd", "hist_ins", "hist_upd", "hist_del"})
         sql << QStringLiteral("drop trigger if exists ") + ruleName(table.name, kind);
     return sql;
 }
@@ -127,7 +127,45 @@ QStringList SqliteDialect::refreshColumnRules(const Schema::Table& table, int ve
                    .arg(ruleName(table.name, "pad_upd"), fixedColumns.join(QLatin1Char(',')), table.name, when,
                         update);
     }
+    if (Schema::keepsHistory(table, version))
+        sql << historyTriggers(table, version);
     return sql;
+}
+
+QStringList SqliteDialect::historyTriggers(const Schema::Table& table, int version) const
+{
+    const QString key = table.primaryKeyAt(version).constFirst();
+    const bool ofPatient = table.column(QStringLiteral("PKPacienta"), version) != nullptr;
+    const auto patient = [&](const char* row) {
+        return table.name == QLatin1String("Pacienti") ? QStringLiteral("%1.%2").arg(QLatin1String(row), key)
+               : ofPatient ? QStringLiteral("%1.PKPacienta").arg(QLatin1String(row))
+                           : QStringLiteral("null");
+    };
+    QStringList inserted, deleted, changes, differs;
+    for (const Schema::Column& c : table.columnsAt(version)) {
+        inserted << QStringLiteral("'%1', json_array(null, NEW.%1)").arg(c.name);
+        deleted << QStringLiteral("'%1', json_array(OLD.%1, null)").arg(c.name);
+        // Fixed-width codes are padded by a second write; a change of blanks alone is no change.
+        const QString differ = c.type == Schema::Type::Char
+                                   ? QStringLiteral("rtrim(OLD.%1) is not rtrim(NEW.%1)").arg(c.name)
+                                   : QStringLiteral("OLD.%1 is not NEW.%1").arg(c.name);
+        differs << differ;
+        changes << QStringLiteral("select '%1' as k, json_array(OLD.%1, NEW.%1) as v where %2").arg(c.name, differ);
+    }
+    const QString into = QStringLiteral("insert into Historie (Tabulka, Klic, Pacient, Akce, Kdo, Stanice, Cas, Zmeny) ");
+    const QString who = QStringLiteral("velmora_kdo(), velmora_stanice(), strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
+    return {
+        QStringLiteral("create trigger %1 after insert on %2 begin %3values ('%2', NEW.%4, %5, 'I', %6, json_object(%7)); end")
+            .arg(ruleName(table.name, "hist_ins"), table.name, into, key, patient("NEW"), who,
+                 inserted.join(QStringLiteral(", "))),
+        QStringLiteral("create trigger %1 after update on %2 when %3 begin %4select '%2', NEW.%5, %6, 'U', %7, "
+                       "json_group_object(k, json(v)) from (%8); end")
+            .arg(ruleName(table.name, "hist_upd"), table.name, differs.join(QStringLiteral(" or ")), into, key,
+                 patient("NEW"), who, changes.join(QStringLiteral(" union all "))),
+        QStringLiteral("create trigger %1 after delete on %2 begin %3values ('%2', OLD.%4, %5, 'D', %6, json_object(%7)); end")
+            .arg(ruleName(table.name, "hist_del"), table.name, into, key, patient("OLD"), who,
+                 deleted.join(QStringLiteral(", "))),
+    };
 }
 
 QStringList SqliteDialect::addColumn(const Schema::Table& table, const Schema::Column& column, int version) const

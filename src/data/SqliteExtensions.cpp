@@ -121,6 +121,24 @@ bool likeMatch(QStringView pattern, QStringView text, QChar escape)
     return p == pattern.size();
 }
 
+void sessionText(sqlite3_context* context, int, sqlite3_value**)
+{
+    const auto* text = static_cast<const QString*>(sqlite3_user_data(context));
+    sqlite3_result_text16(context, text->utf16(), int(text->size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+}
+
+bool installSession(const QSqlDatabase& db, const QString* actor, const QString* station)
+{
+    sqlite3* handle = handleOf(db);
+    if (!handle)
+        return false;
+    // Not deterministic: the value changes when another staff member logs in.
+    return sqlite3_create_function(handle, "velmora_kdo", 0, SQLITE_UTF16, const_cast<QString*>(actor),
+                                   sessionText, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function(handle, "velmora_stanice", 0, SQLITE_UTF16, const_cast<QString*>(station),
+                                   sessionText, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool install(const QSqlDatabase& db, const QDeadlineTimer* deadline)
 {
     sqlite3* handle = handleOf(db);

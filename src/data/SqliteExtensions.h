@@ -11,6 +11,9 @@ namespace velmora {
 namespace SqliteExtensions {
 
 bool install(const QSqlDatabase& db, const QDeadlineTimer* deadline);
+// velmora_kdo() and velmora_stanice(): who works on this connection and where, for the change history
+// the triggers write. The strings live as long as the connection.
+bool installSession(const QSqlDatabase& db, const QString* actor, const QString* station);
 // LIKE as the program uses it: "%" any run, "_" one character, optional escape character.
 bool likeMatch(QStringView pattern, QStringView text, QChar escape = QChar());
 

@@ -7,6 +7,7 @@
 #include "records/CardRules.h"
 #include "records/PatientRecord.h"
 #include "records/ReferralGridDelegate.h"
+#include "records/TFoHistorie.h"
 #include "records/TFoKomentar.h"
 #include "reports/engine/DatasetReportData.h"
 #include "reports/engine/ReportLibrary.h"
@@ -1215,6 +1216,10 @@ bool TFoKarta::eventFilter(QObject* watched, QEvent* event)
         switchLayout();
         return true;
     }
+    if (key->key() == Qt::Key_H && mods == Qt::ControlModifier) {
+        showHistory();
+        return true;
+    }
     if (key->key() == Qt::Key_Plus && mods == Qt::ControlModifier && (key->modifiers() & Qt::KeypadModifier)) {
         startNewProcedure();
         return true;
@@ -1288,6 +1293,40 @@ void TFoKarta::keepOnScreen()
     shift.setY(std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom())));
     if (!shift.isNull())
         move(pos() + shift);
+}
+
+void TFoKarta::showHistory()
+{
+    // The record of the section the user is in: a procedure, a referral, or the patient with everything.
+    Dataset& row = m_active == Section::Procedure ? m_card.vykony()
+                   : m_active == Section::Referral ? m_card.zadanky()
+                                                   : m_card.pacienti();
+    if (row.isEmpty() || row.state() == Dataset::State::Insert)
+        return;
+    Database& db = m_card.database();
+    Result<QList<HistoryEntry>> entries = Result<QList<HistoryEntry>>::failure(QString());
+    QString subject;
+    if (m_active == Section::Procedure) {
+        entries = ChangeHistory::ofRow(db, QStringLiteral("Vykony"), row.value(QStringLiteral("IDVykonu")).toInt());
+        subject = QStringLiteral("Výkon %1 ze dne %2")
+                      .arg(row.value(QStringLiteral("Vykon")).toString().trimmed(),
+                           dateOf(row.value(QStringLiteral("Datum"))).toString(QStringLiteral("dd.MM.yyyy")));
+    } else if (m_active == Section::Referral) {
+        entries = ChangeHistory::ofRow(db, QStringLiteral("Zadanky"), row.value(QStringLiteral("IDZadanky")).toInt());
+        subject = QStringLiteral("Žádanka ze dne %1")
+                      .arg(dateOf(row.value(QStringLiteral("DatumZad"))).toString(QStringLiteral("dd.MM.yyyy")));
+    } else {
+        entries = ChangeHistory::ofPatient(db, row.value(QStringLiteral("IDPacienta")).toInt());
+        subject = QStringLiteral("Pacient %1 %2 s žádankami a výkony")
+                      .arg(row.value(QStringLiteral("Prijmeni")).toString().trimmed(),
+                           row.value(QStringLiteral("Jmeno")).toString().trimmed());
+    }
+    if (!entries) {
+        Prompts::instance().message(this, MessageKind::Error, entries.message());
+        return;
+    }
+    auto* window = new TFoHistorie(subject, *entries, this);
+    window->show();
 }
 
 bool TFoKarta::event(QEvent* event)

@@ -74,6 +74,8 @@ public:
     // Ctrl+F9: Klasik <-> Zoom; the original layout stays.
     void switchLayout();
     void enterSection(Section section);
+    // Ctrl+H: "Historie změn" of the procedure, the referral or the patient.
+    void showHistory();
     // Positions on a patient, referral and procedure (ids 0 skip a level); the procedure grid takes the
     // focus the next time the card is activated.
     void locate(int patientId, int referralId, int procedureId);

@@ -53,6 +53,10 @@ int batch(AdminContext& context, const QStringList& arguments);
 int batchCancel(AdminContext& context, const QStringList& arguments);
 } // namespace AdminBillingCommands
 
+namespace AdminHistoryCommands {
+int history(AdminContext& context, const QStringList& arguments);
+} // namespace AdminHistoryCommands
+
 namespace AdminInvoiceCommands {
 int exportBatch(AdminContext& context, const QStringList& arguments);
 int invoice(AdminContext& context, const QStringList& arguments);

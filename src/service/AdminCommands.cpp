@@ -63,6 +63,9 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("convert"), QStringLiteral("--tables SKUPINY"),
          QStringLiteral("převede skupiny tabulek (např. PSC,Diagnozy,Pracovnici) ze scriptů ve složce FileSQL"), 2, 2,
          convert},
+        {QStringLiteral("history"), QStringLiteral("--patient RČ"),
+         QStringLiteral("vypíše historii změn pacienta, jeho žádanek a výkonů (kdo, kdy, na které stanici, co)"), 2, 2,
+         AdminHistoryCommands::history},
     };
     return all;
 }

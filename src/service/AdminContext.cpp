@@ -32,6 +32,11 @@ bool AdminContext::open(Database& db)
                        .arg(m_databaseName, s.message()));
         return false;
     }
+    // Whatever a script changes in the medical record is the administrator's in its history.
+    if (Status s = db.setActor(QStringLiteral("admin")); !s) {
+        fail(s.message());
+        return false;
+    }
     return true;
 }
 

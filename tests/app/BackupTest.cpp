@@ -308,7 +308,7 @@ TEST_F(BackupTest, AnOlderBackupIsRestoredAndThenUpgraded)
     EXPECT_EQ(upgrade.storedVersion().valueOr(0), 17);
     EXPECT_TRUE(upgrade.upgrade());
     EXPECT_EQ(upgrade.storedVersion().valueOr(0), Schema::kCurrentVersion);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 19.")});
     EXPECT_EQ(value(db(), QStringLiteral("select Nazev from Param")).toString(), QStringLiteral("Stará data"));
 }
 

@@ -491,10 +491,10 @@ TEST(MainWindow, FailedRestoreKeepsTheDataAndAnOlderBackupIsUpgraded)
     ASSERT_TRUE(QTest::qWaitFor([&] { return waiting->isHidden(); }, 60000));
     EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Obnova dat byla provedena.")))
         << prompts.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Byl proveden UpGrade dat na verzi 18.")));
+    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Byl proveden UpGrade dat na verzi 19.")));
     ASSERT_TRUE(practice.db.isOpen());
     EXPECT_EQ(practice.db.scalar(QStringLiteral("select Prijmeni from Lekari"))->toString(), QStringLiteral("STARÝ"));
-    EXPECT_EQ(practice.db.scalar(QStringLiteral("select VerDat from VerDat"))->toInt(), 18);
+    EXPECT_EQ(practice.db.scalar(QStringLiteral("select VerDat from VerDat"))->toInt(), 19);
 }
 
 TEST(MainWindow, HelpShowsTheKeysAndHiddenItemsAppearOnRequest)

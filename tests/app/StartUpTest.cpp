@@ -48,7 +48,7 @@ TEST(StartUp, WrongVersionClosesTheDatabase)
 {
     VELMORA_REQUIRE_ENGINE();
     TestDatabase t;
-    ASSERT_TRUE(t.db().exec(QStringLiteral("update VerDat set VerDat=19")).ok());
+    ASSERT_TRUE(t.db().exec(QStringLiteral("update VerDat set VerDat=20")).ok());
     QStringList messages;
     StartUpState state = StartUp::postConnectInit(
         t.db(), [&](MessageKind, const QString& text) { messages << text; }, {}, QDate::currentDate());

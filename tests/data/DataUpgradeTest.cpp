@@ -98,7 +98,7 @@ bool passwordIs(Database& db, const QString& sql, const QString& password)
 // What every upgraded database must show, whatever version it came from.
 void expectCurrentShape(Database& db)
 {
-    EXPECT_EQ(version(db), 18);
+    EXPECT_EQ(version(db), 19);
     TestDatabase fresh;
     EXPECT_EQ(shape(db), shape(fresh.db()));
     // The facilities are numbered in the order they were stored, not by IČZ, and new ones follow.
@@ -116,9 +116,13 @@ void expectCurrentShape(Database& db)
     EXPECT_EQ(text(db, QStringLiteral("select Heslo from Pracov where Kod='02'")), QString());
     EXPECT_EQ(column(db, QStringLiteral("select FaVP from ZdrPoj order by KodZP")),
               (QStringList{QStringLiteral("V"), QStringLiteral("V")}));
+    // From version 19 every change of a patient is kept in the history, by the upgraded database itself.
+    const int historyBefore = text(db, QStringLiteral("select count(*) from Historie")).toInt();
     EXPECT_TRUE(db.exec(QStringLiteral("update Pacienti set Mail=:m"),
                         {{QStringLiteral(":m"), QString(40, QLatin1Char('m'))}})
                     .ok());
+    EXPECT_GT(text(db, QStringLiteral("select count(*) from Historie where Tabulka='Pacienti' and Akce='U'")).toInt(),
+              historyBefore);
 }
 
 } // namespace
@@ -140,7 +144,7 @@ TEST(DataUpgrade, Version2DatabaseReachesCurrentShapeWithItsData)
     loadFixture(db, "2");
     Upgrade u(db);
     ASSERT_TRUE(u.upgrade.upgrade()) << u.messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(u.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
+    EXPECT_EQ(u.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 19.")});
     expectCurrentShape(db);
     // The relations added on the way hold.
     EXPECT_FALSE(db.exec(QStringLiteral("insert into Zadanky (PKPacienta, LekarICZ) values (1, '00000000')")).ok());
@@ -195,7 +199,7 @@ TEST(DataUpgrade, Version17DatabaseTakesOneStep)
     loadFixture(db, "17");
     Upgrade u(db);
     ASSERT_TRUE(u.upgrade.upgrade()) << u.messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(u.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
+    EXPECT_EQ(u.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 19.")});
     expectCurrentShape(db);
     EXPECT_TRUE(passwordIs(db, QStringLiteral("select Heslo from Param where SmlZariz='11111111'"),
                            QStringLiteral("sever")));
@@ -260,7 +264,7 @@ TEST(DataUpgrade, FailedStepStopsAtLastVersionAndTheNextRunGoesOn)
             exec(db, sql);
         Upgrade again(db);
         EXPECT_TRUE(again.upgrade.upgrade()) << again.messages.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(again.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 18.")});
+        EXPECT_EQ(again.messages, QStringList{QStringLiteral("Byl proveden UpGrade dat na verzi 19.")});
         expectCurrentShape(db);
     }
 }
@@ -297,7 +301,7 @@ TEST(DataUpgrade, RefusedVersionsStayUntouched)
         QStringList messages;
     };
     const Case cases[] = {
-        {19, {QStringLiteral("Data pochází z vyšší verze programu.")}},
+        {20, {QStringLiteral("Data pochází z vyšší verze programu.")}},
         {1,
          {QStringLiteral("UpGrade z verze 1 na 2 není v programu implementován."),
           QStringLiteral("Byl proveden UpGrade dat na verzi 1.")}},

@@ -27,7 +27,7 @@ TEST(Schema, NewDatabaseHasTemplateRows)
 {
     VELMORA_REQUIRE_ENGINE();
     TestDatabase t;
-    EXPECT_EQ(t.db().scalar(QStringLiteral("select VerDat from VerDat"))->toInt(), 18);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("select VerDat from VerDat"))->toInt(), 19);
     EXPECT_EQ(t.db().scalar(QStringLiteral("select count(*) from TypPoj"))->toInt(), 5);
     EXPECT_EQ(t.db().scalar(QStringLiteral("select count(*) from ZdrPoj"))->toInt(), 7);
     EXPECT_EQ(text(t.db(), QStringLiteral("select Nazev from StatDiag where Radek='19'")),

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -496,6 +497,45 @@ TEST_F(KartaWindowTest, OpensPositionedAndSavesANewPatientIntoANewReferral)
     EXPECT_EQ(k.data().pacienti().value(QStringLiteral("Prijmeni")).toString(), QStringLiteral("ZEMAN"));
     EXPECT_EQ(k.data().zadanky().state(), Dataset::State::Insert);
     EXPECT_EQ(k.activeSection(), CardData::Section::Referral);
+}
+
+TEST_F(KartaWindowTest, CtrlHShowsTheHistoryOfTheSectionTheUserIsIn)
+{
+    ASSERT_TRUE(dm.spojeni().exec(QStringLiteral("update Vykony set Pocet=3 where IDVykonu=:id"),
+                                  {{QStringLiteral(":id"), procedure}})
+                    .ok());
+    TFoKarta& k = card(QStringLiteral("2"));
+    k.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&k));
+    k.data().locate(novak, referral, procedure);
+    const auto historyShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TFoHistorie") && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+
+    auto* procedures = child<QWidget>(k, "GrVykony");
+    procedures->setFocus();
+    QTest::keyClick(procedures, Qt::Key_H, Qt::ControlModifier);
+    QWidget* shown = historyShown();
+    ASSERT_NE(shown, nullptr);
+    auto* grid = shown->findChild<QTableWidget*>(QStringLiteral("GrHistorie"));
+    ASSERT_NE(grid, nullptr);
+    // The procedure as entered, then its count changed.
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 4)->text(), QStringLiteral("změna"));
+    EXPECT_EQ(grid->item(1, 5)->text(), QStringLiteral("Pocet: 1 → 3"));
+    shown->close();
+
+    // From the patient's fields: the patient with the referral and the procedure.
+    auto* street = child<QWidget>(k, "EdUlice");
+    street->setFocus();
+    QTest::keyClick(street, Qt::Key_H, Qt::ControlModifier);
+    shown = historyShown();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->findChild<QTableWidget*>(QStringLiteral("GrHistorie"))->rowCount(), 4);
+    shown->close();
 }
 
 } // namespace

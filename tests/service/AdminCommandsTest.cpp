@@ -82,12 +82,12 @@ protected:
 
 } // namespace
 
-TEST_F(AdminFixture, InitCreatesOnceAndVersionReads18)
+TEST_F(AdminFixture, InitCreatesOnceAndVersionReads19)
 {
     ASSERT_EQ(run({QStringLiteral("init")}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("byla vytvořena")));
     ASSERT_EQ(run({QStringLiteral("version")}), 0) << err.toStdString();
-    EXPECT_EQ(out.trimmed(), QStringLiteral("18"));
+    EXPECT_EQ(out.trimmed(), QStringLiteral("19"));
 
     ASSERT_EQ(run({QStringLiteral("sql"), script(QStringLiteral("insert into Lekari (ICZ, Prijmeni)\n"
                                                                 "values ('12345678', 'NOVÁK');\n"

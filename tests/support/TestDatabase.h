@@ -2,6 +2,7 @@
 
 #include "data/ConnectionParams.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 
 #include <QTemporaryDir>
 
@@ -20,7 +21,7 @@ class TestDatabase
 public:
     // `version` 0 leaves the database empty; otherwise it is built at that data version with the
     // template rows.
-    explicit TestDatabase(int version = 18);
+    explicit TestDatabase(int version = Schema::kCurrentVersion);
     ~TestDatabase();
 
     Database& db() { return m_db; }
