@@ -426,16 +426,64 @@ Result<DemoPractice::Summary> DemoPractice::create()
             plan.referrals.push_back(ref);
         }
     }
-    std::stable_sort(procedures.begin(), procedures.end(),
-                     [](const ProcedureRow& a, const ProcedureRow& b) { return a.day < b.day; });
-    plan.procedures = std::move(procedures);
-    for (QDate month = plan.firstMonth; month <= today; month = month.addMonths(1)) {
-        const int from = int(month.toJulianDay());
-        plan.monthStart.push_back(size_t(
-            std::lower_bound(plan.procedures.begin(), plan.procedures.end(), from,
-                             [](const ProcedureRow& p, int d) { return p.day < d; }) -
-            plan.procedures.begin()));
+    // Keys grow with time as in a practice that enters its patients and referrals as they come: the
+    // referrals numbered by their date, the patients by their first referral. Procedures written in the
+    // order of their dates then land near the end of their indexes.
+    std::vector<int> byDate(plan.referrals.size());
+    for (size_t i = 0; i < byDate.size(); ++i)
+        byDate[i] = int(i);
+    std::stable_sort(byDate.begin(), byDate.end(), [&plan](int a, int b) {
+        return plan.referrals[size_t(a)].datumZad < plan.referrals[size_t(b)].datumZad;
+    });
+    std::vector<int> referralNumber(plan.referrals.size());
+    std::vector<int> patientNumber(plan.patients.size(), -1);
+    std::vector<PatientRow> patientsInOrder;
+    std::vector<ReferralRow> referralsInOrder;
+    patientsInOrder.reserve(plan.patients.size());
+    referralsInOrder.reserve(plan.referrals.size());
+    for (int old : byDate) {
+        ReferralRow r = plan.referrals[size_t(old)];
+        int& patient = patientNumber[size_t(r.patient)];
+        if (patient < 0) {
+            patient = int(patientsInOrder.size());
+            patientsInOrder.push_back(std::move(plan.patients[size_t(r.patient)]));
+        }
+        r.patient = patient;
+        referralNumber[size_t(old)] = int(referralsInOrder.size());
+        referralsInOrder.push_back(r);
     }
+    plan.patients = std::move(patientsInOrder);
+    plan.referrals = std::move(referralsInOrder);
+    for (ProcedureRow& p : procedures)
+        p.referral = referralNumber[size_t(p.referral)];
+    // Within a month the rows of one batch (facility, insurer) lie together, as if each insurer's
+    // papers were entered in one go: every batch then marks its own pages of the table, not all of them.
+    std::vector<int> monthOfDay(size_t(lastDay - firstDay + 1));
+    for (int d = firstDay; d <= lastDay; ++d) {
+        const QDate date = QDate::fromJulianDay(d);
+        monthOfDay[size_t(d - firstDay)] = (date.year() - plan.firstMonth.year()) * 12 + date.month() -
+                                           plan.firstMonth.month();
+    }
+    auto batchOf = [&plan](const ProcedureRow& p) {
+        const ReferralRow& r = plan.referrals[size_t(p.referral)];
+        return (r.staff < kStaffFirstFacility ? 0 : 100) + plan.patients[size_t(r.patient)].insurer;
+    };
+    std::stable_sort(procedures.begin(), procedures.end(), [&](const ProcedureRow& a, const ProcedureRow& b) {
+        const int ma = monthOfDay[size_t(a.day - firstDay)], mb = monthOfDay[size_t(b.day - firstDay)];
+        if (ma != mb)
+            return ma < mb;
+        const int ba = batchOf(a), bb = batchOf(b);
+        return ba != bb ? ba < bb : a.day < b.day;
+    });
+    plan.procedures = std::move(procedures);
+    const int months = monthOfDay.back() + 1;
+    for (int m = 0; m < months; ++m)
+        plan.monthStart.push_back(size_t(
+            std::lower_bound(plan.procedures.begin(), plan.procedures.end(), m,
+                             [&](const ProcedureRow& p, int month) {
+                                 return monthOfDay[size_t(p.day - firstDay)] < month;
+                             }) -
+            plan.procedures.begin()));
     plan.monthStart.push_back(plan.procedures.size());
     report(QStringLiteral("Připraveno: %1 pacientů, %2 žádanek, %3 výkonů.")
                .arg(plan.patients.size())
