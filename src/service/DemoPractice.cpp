@@ -27,6 +27,8 @@ constexpr int kStaffFirstFacility = 6;
 constexpr int kStaffSecondFacility = 3;
 constexpr int kReferralsPerPatientMax = 5;
 constexpr int kSqliteCacheKiB = 512 * 1024;
+constexpr int kDocumentsPerPart = 800; // below the 999 of a batch file, as referrals spread unevenly
+constexpr int kMaxMonthParts = 4;      // 99 batch numbers a month
 constexpr int kCareDays = 10; // the least room left after a referral's date for its treatment
 
 // splitmix64: small, fast, and the same sequence on every platform for a seed.
@@ -800,8 +802,21 @@ Status DemoPractice::writeMonth(int month, Summary& summary)
         if (m_db.engine() == Engine::PostgreSQL)
             if (auto r = m_db.exec(QStringLiteral("analyze Vykony")); !r)
                 return r.status();
-        if (Status s = billMonth(first.addMonths(1).addDays(-1), summary); !s)
-            return s;
+        // A batch file holds at most 999 documents (a patient's referral); a large practice bills its
+        // month in parts, each up to a day of it, as the batch window's message advises.
+        std::map<int, QSet<int>> documents; // facility and insurer -> referrals
+        for (size_t i = plan.monthStart[size_t(month)]; i < plan.monthStart[size_t(month) + 1]; ++i) {
+            const ReferralRow& r = plan.referrals[size_t(plan.procedures[i].referral)];
+            documents[(r.staff < kStaffFirstFacility ? 0 : 100) + plan.patients[size_t(r.patient)].insurer].insert(
+                plan.procedures[i].referral);
+        }
+        qsizetype largest = 0;
+        for (const auto& [batch, referrals] : documents)
+            largest = std::max(largest, referrals.size());
+        const int parts = std::clamp(int((largest + kDocumentsPerPart - 1) / kDocumentsPerPart), 1, kMaxMonthParts);
+        for (int part = 1; part <= parts; ++part)
+            if (Status s = billMonth(first.addDays((first.daysInMonth() * part + parts - 1) / parts - 1), summary); !s)
+                return s;
     }
     report(QStringLiteral("%1: výkony %2 (%3 ms), dávky %4, faktury %5 (%6 ms)")
                .arg(first.toString(QStringLiteral("MM/yyyy")))
