@@ -227,4 +227,21 @@ TEST_F(GeneratedPracticeTest, BirthNumbersAreValidAndAgreeWithTheBirthDates)
     EXPECT_GT(women, 0);
 }
 
+TEST_F(GeneratedPracticeTest, RowsAddedLaterGetFreshKeys)
+{
+    // The generated keys run 1..n without gaps; the next row entered takes n + 1.
+    const std::pair<const char*, const char*> keys[] = {
+        {"Pacienti", "IDPacienta"}, {"Zadanky", "IDZadanky"}, {"Vykony", "IDVykonu"}};
+    for (const auto& [table, key] : keys)
+        EXPECT_EQ(count(db(), QStringLiteral("select max(%1) from %2").arg(QLatin1String(key), QLatin1String(table)))
+                      .valueOr(-1),
+                  count(db(), QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).valueOr(-2))
+            << table;
+    Transaction t(db()); // rolled back: the practice stays as generated for the other tests
+    ASSERT_TRUE(db().exec(QStringLiteral("insert into Pacienti (RC, Prijmeni, Jmeno, KodZP, TypPoj) "
+                                         "values ('0001010006', 'Nová', 'Eva', '111', '1')")));
+    EXPECT_EQ(count(db(), QStringLiteral("select IDPacienta from Pacienti where RC='0001010006'")).valueOr(-1),
+              made->patients + 1);
+}
+
 } // namespace
