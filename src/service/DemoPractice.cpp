@@ -799,9 +799,13 @@ Status DemoPractice::writeMonth(int month, Summary& summary)
     const int invoicesBefore = summary.invoices;
     const bool billed = first < firstOfMonth(m_options.today).addMonths(1 - kUnbilledMonths);
     if (billed) {
-        if (m_db.engine() == Engine::PostgreSQL)
+        // The planner's statistics matter while the table is small against what comes; once it has
+        // doubled since they were taken they are taken again.
+        if (m_db.engine() == Engine::PostgreSQL && summary.procedures >= 2 * m_analyzedProcedures) {
             if (auto r = m_db.exec(QStringLiteral("analyze Vykony")); !r)
                 return r.status();
+            m_analyzedProcedures = summary.procedures;
+        }
         // A batch file holds at most 999 documents (a patient's referral); a large practice bills its
         // month in parts, each up to a day of it, as the batch window's message advises.
         std::map<int, QSet<int>> documents; // facility and insurer -> referrals

@@ -66,6 +66,7 @@ private:
     Options m_options;
     ProgressFn m_progress;
     std::unique_ptr<Plan> m_plan;
+    int m_analyzedProcedures = 0; // rows of Vykony when PostgreSQL last gathered statistics
 };
 
 } // namespace velmora
