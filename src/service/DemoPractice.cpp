@@ -814,13 +814,27 @@ Status DemoPractice::writeMonth(int month, Summary& summary)
             documents[(r.staff < kStaffFirstFacility ? 0 : 100) + plan.patients[size_t(r.patient)].insurer].insert(
                 plan.procedures[i].referral);
         }
-        qsizetype largest = 0;
-        for (const auto& [batch, referrals] : documents)
-            largest = std::max(largest, referrals.size());
-        const int parts = std::clamp(int((largest + kDocumentsPerPart - 1) / kDocumentsPerPart), 1, kMaxMonthParts);
-        for (int part = 1; part <= parts; ++part)
-            if (Status s = billMonth(first.addDays((first.daysInMonth() * part + parts - 1) / parts - 1), summary); !s)
-                return s;
+        // The cut-off days are the same for all; each insurer is billed at as many of them as its own
+        // documents need, the last always the month's end.
+        for (int part = 1; part <= kMaxMonthParts; ++part) {
+            const QDate cutoff =
+                first.addDays((first.daysInMonth() * part + kMaxMonthParts - 1) / kMaxMonthParts - 1);
+            for (int facility = 0; facility < int(plan.facilities.size()); ++facility) {
+                QStringList due;
+                for (const auto& [batch, referrals] : documents) {
+                    if (batch / 100 != facility)
+                        continue;
+                    const int parts = std::clamp(int((referrals.size() + kDocumentsPerPart - 1) / kDocumentsPerPart),
+                                                 1, kMaxMonthParts);
+                    for (int j = 1; j <= parts; ++j)
+                        if ((kMaxMonthParts * j + parts - 1) / parts == part)
+                            due << text(insurerList[size_t(batch % 100)].code);
+                }
+                if (!due.isEmpty())
+                    if (Status s = billMonth(cutoff, facility, due, summary); !s)
+                        return s;
+            }
+        }
     }
     report(QStringLiteral("%1: výkony %2 (%3 ms), dávky %4, faktury %5 (%6 ms)")
                .arg(first.toString(QStringLiteral("MM/yyyy")))
@@ -832,20 +846,29 @@ Status DemoPractice::writeMonth(int month, Summary& summary)
     return {};
 }
 
-Status DemoPractice::billMonth(const QDate& cutoff, Summary& summary)
+Status DemoPractice::billMonth(const QDate& cutoff, int facility, const QStringList& payers, Summary& summary)
 {
     QStringList refusals;
     const MessageFn collect = [&refusals](MessageKind kind, const QString& text) {
         if (kind == MessageKind::Error)
             refusals << text;
     };
-    for (const Plan::Facility& f : m_plan->facilities) {
-        for (const QString& type : {QStringLiteral("1"), QStringLiteral("2")}) {
-            const billing::BatchRequest request{f.icz, cutoff, type};
+    for (const QString& type : {QStringLiteral("1"), QStringLiteral("2")}) {
+        // Private payers' clients have contractual insurance (type 2), the rest public (type 1).
+        QStringList ofType;
+        for (const QString& code : payers)
+            if ((code.toInt() >= records::ProcedureRules::kPrivateInsurerFrom) == (type == QLatin1String("2")))
+                ofType << code;
+        if (ofType.isEmpty())
+            continue;
+        {
+            const billing::BatchRequest request{m_plan->facilities[size_t(facility)].icz, cutoff, type};
             billing::BatchComputation computation(m_db);
             Status s = computation.prepare();
-            if (s)
-                s = computation.tickAll(true, true);
+            for (const QString& code : ofType)
+                for (billing::BatchKind kind : {billing::BatchKind::Regular, billing::BatchKind::Corrective})
+                    if (s)
+                        s = computation.tick(code, kind, true);
             if (s)
                 s = computation.compute(request);
             if (!s)

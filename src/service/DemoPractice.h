@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -59,7 +60,7 @@ private:
     Status writeCodeLists();
     Status writePeople();
     Status writeMonth(int month, Summary& summary);
-    Status billMonth(const QDate& cutoff, Summary& summary);
+    Status billMonth(const QDate& cutoff, int facility, const QStringList& payers, Summary& summary);
     void report(const QString& text) const;
 
     Database& m_db;

@@ -174,10 +174,12 @@ TEST_F(GeneratedPracticeTest, EveryProcedureAndReferralPassesTheCardsChecks)
         EXPECT_EQ(e.row.jMinuty, p->jMinuty);
         EXPECT_EQ(p->kodZP, referral->kodZP);
         EXPECT_LE(p->datum, kToday);
-        if (referral->konecReh.isValid())
+        if (referral->konecReh.isValid()) {
             EXPECT_LE(p->datum, referral->konecReh);
-        if (p->poradi == QLatin1String("001"))
+        }
+        if (p->poradi == QLatin1String("001")) {
             EXPECT_EQ(referral->zacatekReh, p->datum);
+        }
         if (referralsSeen.insert(referral->id).second) {
             auto r = ReferralRules::checkBeforeSave(db(), *referral);
             ASSERT_TRUE(r);
