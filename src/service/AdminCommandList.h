@@ -67,5 +67,8 @@ namespace AdminServiceCommands {
 int reduce(AdminContext& context, const QStringList& arguments);
 int convert(AdminContext& context, const QStringList& arguments);
 } // namespace AdminServiceCommands
+namespace AdminDemoCommands {
+int demo(AdminContext& context, const QStringList& arguments);
+} // namespace AdminDemoCommands
 
 } // namespace velmora

@@ -19,6 +19,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminBillingCommands;
     using namespace AdminInvoiceCommands;
     using namespace AdminServiceCommands;
+    using namespace AdminDemoCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -66,6 +67,9 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("history"), QStringLiteral("--patient RČ"),
          QStringLiteral("vypíše historii změn pacienta, jeho žádanek a výkonů (kdo, kdy, na které stanici, co)"), 2, 2,
          AdminHistoryCommands::history},
+        {QStringLiteral("demo"), QStringLiteral("--patients N [--years R] [--seed S]"),
+         QStringLiteral("naplní novou prázdnou databázi vymyšlenou ukázkovou praxí (stejná pro stejné semínko)"), 2,
+         6, demo},
     };
     return all;
 }
