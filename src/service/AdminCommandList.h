@@ -59,4 +59,8 @@ int invoice(AdminContext& context, const QStringList& arguments);
 int invoiceFile(AdminContext& context, const QStringList& arguments);
 } // namespace AdminInvoiceCommands
 
+namespace AdminOverviewCommands {
+int overview(AdminContext& context, const QStringList& arguments);
+} // namespace AdminOverviewCommands
+
 } // namespace velmora

@@ -18,6 +18,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminBatchFileCommands;
     using namespace AdminBillingCommands;
     using namespace AdminInvoiceCommands;
+    using namespace AdminOverviewCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -55,6 +56,10 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("invoice-file"), QStringLiteral("ČÍSLO"),
          QStringLiteral("vytvoří soubor faktury FDavka.<kód ZP> ve složce Odeslat a vypíše jeho jméno"), 1, 1,
          invoiceFile},
+        {QStringLiteral("overview"), QStringLiteral("--criteria SOUBOR --page STRÁNKA --xlsx|--csv SOUBOR"),
+         QStringLiteral("zapíše stránku přehledů podle kritérií (řádky název=hodnota) do tabulky a vypíše počty a "
+                        "součty"),
+         6, 6, overview},
     };
     return all;
 }

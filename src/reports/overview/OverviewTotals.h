@@ -1,8 +1,11 @@
 #pragma once
 
 #include "data/Money.h"
+#include "reports/overview/OverviewPages.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -28,6 +31,13 @@ struct OverviewTotals
     Money invoiceAmount;
     qint64 frequentPatients = 0;
     qint64 frequentReferrals = 0;
+
+    // As the window and velmora-admin show them: a sum over no rows empty, an amount "0.00".
+    static QString text(const std::optional<qint64>& sum) { return sum ? QString::number(*sum) : QString(); }
+    static QString text(Money amount) { return amount.toString(); }
+
+    // The figures of one page, each with its Czech caption.
+    std::vector<std::pair<QString, QString>> figures(OverviewPage page) const;
 };
 
 } // namespace velmora
