@@ -4,6 +4,7 @@
 #include "billing/TFoDavky.h"
 #include "codelists/CodeListWindow.h"
 #include "records/TFoKarta.h"
+#include "reports/overview/TFoPrehledy.h"
 
 namespace velmora::WindowCatalog {
 
@@ -14,6 +15,10 @@ void install(TFoVelmora& mainWindow)
                             "TFoOdbornost", "TFoOdborP", "TFoParam", "TFoPSC", "TFoTexty"})
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
+    // The login before it set the rights: anything but "A" hides the financial data.
+    mainWindow.setWindowFactory(QStringLiteral("TFoPrehledy"), [&mainWindow](Shell& shell) {
+        return new TFoPrehledy(shell, mainWindow.chosenRights() == QLatin1String("A"));
+    });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)
