@@ -112,7 +112,7 @@ bool isDateField(const QString& field)
 
 TFoPrehledy::TFoPrehledy(Shell& shell, bool fullAccess)
     : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_dm(shell.dataModule()),
-      m_engine(m_dm.spojeni(), fullAccess)
+      m_engine(m_dm.spojeni(), fullAccess), m_none(m_dm.spojeni())
 {
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Přehledy"));
@@ -364,6 +364,9 @@ QWidget* TFoPrehledy::buildPage(OverviewPage page)
     grid->setObjectName(QString::fromLatin1(kGridNames[size_t(page)]));
     grid->setCellEditing(false);
     m_grids[size_t(page)] = grid;
+    if (page == OverviewPage::Summary)
+        grid->setSortableFields({QStringLiteral("RC"), QStringLiteral("CeleJmeno"), QStringLiteral("Pocet"),
+                                 QStringLiteral("Body")});
     layout->addWidget(grid, 1);
     auto* totals = new QHBoxLayout;
     layout->addLayout(totals);
@@ -580,7 +583,7 @@ void TFoPrehledy::showResults()
                 fields << c.field;
             }
         }
-        grid->setDataset(ds, fields);
+        grid->setDataset(ds ? ds : &m_none, fields);
     }
     pageChanged(m_pages->currentIndex());
 

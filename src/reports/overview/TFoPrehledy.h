@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Dataset.h"
 #include "data/Messages.h"
 #include "reports/overview/OverviewEngine.h"
 
@@ -82,6 +83,7 @@ private:
     Shell& m_shell;
     TDmVelmora& m_dm;
     OverviewEngine m_engine;
+    Dataset m_none; // what the grid of a page without rows shows (never opened)
     bool m_editing = false;
     bool m_filling = false;
 
