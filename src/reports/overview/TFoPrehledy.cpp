@@ -349,6 +349,8 @@ void TFoPrehledy::addCriterion(QWidget* parent, const QString& field, QWidget* e
             if (c && c->name)
                 c->name->setText(OverviewNames::of(m_dm.spojeni(), c->field, combo->currentData().toString()));
         });
+        if (c.name)
+            c.name->setText(OverviewNames::of(m_dm.spojeni(), field, combo->currentData().toString()));
     } else if (auto* check = qobject_cast<QCheckBox*>(edit)) {
         connect(check, &QCheckBox::clicked, this, &TFoPrehledy::markEdited);
     }

@@ -116,6 +116,7 @@ TEST_F(OverviewWindow, FromCriteriaThroughThePagesToAnExport)
     EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
     EXPECT_EQ(text(w, "EdPocet"), QStringLiteral("1"));
     EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("1"));
+    EXPECT_EQ(text(w, "LbNazICZ"), QStringLiteral("Celé rehabilitační středisko"));
 
     // Criteria typed as the user does: the waiting label asks for a recount, the prints wait.
     type(w, "EdKodZP", QStringLiteral("111"));
