@@ -139,14 +139,12 @@ Status OverviewEngine::openSummary(State& state, const OverviewQueries& queries,
     const OverviewStatement summary = queries.summary(order);
     if (Status s = openPage(state, OverviewPage::Summary, summary); !s)
         return s;
-    OverviewStatement unordered = summary;
-    unordered.order.clear();
-    const auto n = firstRow(QStringLiteral("select count(*), sum(s.Pocet) from (%1) s").arg(unordered.text()),
-                            unordered.params);
-    if (!n)
-        return n.status();
-    state.totals.frequentPatients = n->at(0).toLongLong();
-    state.totals.frequentReferrals = n->at(1).toLongLong();
+    // The summary is read whole, so its totals come from its rows without running it twice.
+    Dataset& rows = *state.pages[size_t(OverviewPage::Summary)];
+    state.totals.frequentPatients = rows.recordCount();
+    state.totals.frequentReferrals = 0;
+    for (int row = 0; row < rows.recordCount(); ++row)
+        state.totals.frequentReferrals += rows.record(row).integer(QStringLiteral("Pocet"));
     state.order = order;
     return {};
 }

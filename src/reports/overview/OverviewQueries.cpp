@@ -20,8 +20,8 @@ QStringList referralColumns(const QString& fullName)
 QStringList referralTables()
 {
     return {QStringLiteral("from Zadanky"),
-            QStringLiteral("join Pacienti on Pacienti.IDPacienta=Zadanky.PKPacienta"),
-            QStringLiteral("join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
+            QStringLiteral("left join Pacienti on Pacienti.IDPacienta=Zadanky.PKPacienta"),
+            QStringLiteral("left join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
             QStringLiteral("left join Pracov on Pracov.Kod=Zadanky.KodPrac")};
 }
 
@@ -180,7 +180,9 @@ OverviewStatement OverviewQueries::patients() const
         l.equals(QStringLiteral("Pacienti.KodZP"), m_c.text(QStringLiteral("KodZP")));
     if (m_c.given(QStringLiteral("TypPoj")))
         l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
-    l.add(QStringLiteral("and exists (select 1 from Zadanky join Lekari on Lekari.ICZ=Zadanky.LekarICZ"));
+    l.add(m_c.given(QStringLiteral("OdbOL"))
+              ? QStringLiteral("and exists (select 1 from Zadanky join Lekari on Lekari.ICZ=Zadanky.LekarICZ")
+              : QStringLiteral("and exists (select 1 from Zadanky"));
     l.add(QStringLiteral("where Zadanky.PKPacienta=Pacienti.IDPacienta"));
     doctorConditions(l);
     diagnosis(l);
@@ -212,10 +214,10 @@ OverviewStatement OverviewQueries::procedures() const
                 QStringLiteral("Pracov.ICZ as VICZ"),
                 QStringLiteral("(case when Vykony.PorD>1 then 9 else Vykony.PorD end) as VTypD")};
     s.body = {QStringLiteral("from Vykony"),
-              QStringLiteral("join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta"),
-              QStringLiteral("join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky"),
-              QStringLiteral("join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
-              QStringLiteral("join Pracov on Pracov.Kod=Vykony.RHPrac"), QStringLiteral("where 1=1")};
+              QStringLiteral("left join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta"),
+              QStringLiteral("left join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky"),
+              QStringLiteral("left join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
+              QStringLiteral("left join Pracov on Pracov.Kod=Vykony.RHPrac"), QStringLiteral("where 1=1")};
     Lines l(s);
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("Pracov.ICZ"), m_c.text(QStringLiteral("ICZ")));
@@ -248,6 +250,7 @@ OverviewStatement OverviewQueries::procedures() const
     if (!m_c.given(QStringLiteral("Vykon")))
         l.add(QStringLiteral("and (Vykony.Pocet*Vykony.JBody)>=0"));
     s.order = QStringLiteral("order by Vykony.Datum desc, Vykony.IDVykonu desc");
+    s.slimCount();
     return s;
 }
 
@@ -273,6 +276,7 @@ OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) cons
     closed(l);
     if (m_c.given(QStringLiteral("RhP")))
         l.equals(QStringLiteral("Zadanky.KodPrac"), m_c.text(QStringLiteral("RhP")));
+    s.slimCount();
     s.order = hasNextVisitDay()
                   ? QStringLiteral("order by Zadanky.PristiReh, Zadanky.KodPrac, Zadanky.IDZadanky")
                   : QStringLiteral("order by Zadanky.DatumZad desc, Zadanky.IDZadanky desc");
@@ -341,21 +345,24 @@ OverviewStatement OverviewQueries::invoices(const QVariant& chainInvoice) const
 
 OverviewStatement OverviewQueries::summary(SummaryOrder order) const
 {
+    // The points are summed per referral first, so each referral is one row and counting them needs no
+    // "distinct" over the procedures.
     OverviewStatement s;
     s.select = {QStringLiteral("Pacienti.RC as RC"),
                 QStringLiteral("rtrim(coalesce(Pacienti.Prijmeni,''))||' '||rtrim(coalesce(Pacienti.Jmeno,'')) as CeleJmeno"),
-                QStringLiteral("Pacienti.KodZP"), QStringLiteral("count(distinct Zadanky.IDZadanky) as Pocet"),
-                QStringLiteral("sum(Vykony.Pocet*Vykony.JBody) as Body")};
+                QStringLiteral("Pacienti.KodZP"), QStringLiteral("count(*) as Pocet"), QStringLiteral("sum(r.Body) as Body")};
     s.body = {QStringLiteral("from Pacienti"),
               QStringLiteral("join Zadanky on Zadanky.PKPacienta=Pacienti.IDPacienta"),
-              QStringLiteral("join Vykony on Vykony.PKZadanky=Zadanky.IDZadanky"), QStringLiteral("where 1=1")};
+              QStringLiteral("join (select Vykony.PKZadanky, sum(Vykony.Pocet*Vykony.JBody) as Body from Vykony "
+                             "group by Vykony.PKZadanky) r on r.PKZadanky=Zadanky.IDZadanky"),
+              QStringLiteral("where 1=1")};
     Lines l(s);
     if (m_c.given(QStringLiteral("KodZP")))
         l.equals(QStringLiteral("Zadanky.KodZP"), m_c.text(QStringLiteral("KodZP")));
     dateRange(l, QStringLiteral("Zadanky.DatumZad"));
     s.body << QStringLiteral("group by Pacienti.RC, Pacienti.Prijmeni, Pacienti.Jmeno, Pacienti.KodZP");
-    s.body << QStringLiteral("having count(distinct Zadanky.IDZadanky)>%1").arg(l.bind(m_c.number(QStringLiteral("Pocet")).value_or(0)));
-    l.add(QStringLiteral("and sum(Vykony.Pocet*Vykony.JBody)>%1").arg(l.bind(m_c.number(QStringLiteral("Body")).value_or(0))));
+    s.body << QStringLiteral("having count(*)>%1").arg(l.bind(m_c.number(QStringLiteral("Pocet")).value_or(0)));
+    l.add(QStringLiteral("and sum(r.Body)>%1").arg(l.bind(m_c.number(QStringLiteral("Body")).value_or(0))));
     switch (order) {
     case SummaryOrder::ByCount: s.order = QStringLiteral("order by Pocet desc, Body desc, RC"); break;
     case SummaryOrder::ByPoints: s.order = QStringLiteral("order by Body desc, Pocet desc, RC"); break;
@@ -382,6 +389,7 @@ OverviewStatement OverviewQueries::referralsWithoutProcedures() const
     s.body = referralTables()
              << QStringLiteral("where not exists (select 1 from Vykony where Vykony.PKZadanky=Zadanky.IDZadanky)");
     s.order = QStringLiteral("order by CeleJmeno, Zadanky.IDZadanky");
+    s.slimCount();
     return s;
 }
 

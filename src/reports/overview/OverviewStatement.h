@@ -13,12 +13,16 @@ struct OverviewStatement
 {
     QStringList select;
     QStringList body;
+    QStringList countBody; // the body without the joins only the shown columns need; empty: the body
     QString order;
     SqlParams params;
 
     QString text() const;
     // `head` ("select count(*), sum(...)") over the page's rows.
     QString countText(const QString& head) const;
+    // Fills countBody: the left joins (by a unique key, so they never add or drop a row) that neither a
+    // condition nor another kept join reads are left out of the counting.
+    void slimCount();
 };
 
 } // namespace velmora

@@ -266,6 +266,43 @@ TEST_F(OverviewSelections, AFailedRebuildKeepsThePreviousPagesAndSaysWhyInCzech)
     EXPECT_EQ(engine.page(OverviewPage::Patients)->recordCount(), 1);
 }
 
+TEST_F(OverviewSelections, ProceduresOfAStaffCodeMissingFromTheStaffListStillCount)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set RHPrac='09' where Vykony.Datum=:d"),
+                          {{QStringLiteral(":d"), QDate(2026, 1, 12)}})
+                    .ok());
+    OverviewEngine engine(db(), true);
+    ASSERT_TRUE(engine.confirm(OverviewCriteria::initial()).ok());
+    EXPECT_EQ(days(engine.page(OverviewPage::Procedures), QStringLiteral("Datum")), list("01-10 01-12 01-25 02-12"));
+    EXPECT_EQ(engine.totals().procedures, 7);
+    // A facility still selects only the procedures of its known staff.
+    ASSERT_TRUE(engine.confirm(criteria("ICZ=11111111")).ok());
+    EXPECT_EQ(days(engine.page(OverviewPage::Procedures), QStringLiteral("Datum")), list("01-10 01-25"));
+}
+
+TEST_F(OverviewSelections, CountsJoinOnlyTheTablesTheirConditionsRead)
+{
+    const struct
+    {
+        const char* criteria;
+        const char* joined; // tables joined for the procedures count
+    } cases[] = {
+        {"", ""},
+        {"ICZ=11111111", "Pracov"},
+        {"OdbOL=201", "Zadanky Lekari"},
+        {"Pohlavi=Z\nZadUz=A", "Pacienti Zadanky"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.criteria);
+        const OverviewStatement s = OverviewQueries(db().dialect(), *criteria(c.criteria).normalised()).procedures();
+        QStringList joined;
+        for (const QString& line : s.countText(QStringLiteral("select count(*)")).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("left join ")))
+                joined << line.section(QLatin1Char(' '), 2, 2);
+        EXPECT_EQ(joined, list(c.joined));
+    }
+}
+
 TEST_F(OverviewSelections, TheNextVisitDayIsRemembered)
 {
     OverviewEngine engine(db(), true);
