@@ -26,9 +26,9 @@ bool allDigits(const QString& text)
 
 } // namespace
 
-const std::vector<OverviewCriteria::Spec>& OverviewCriteria::specs()
+const std::vector<OverviewCriteria::Definition>& OverviewCriteria::definitions()
 {
-    static const std::vector<Spec> all = {
+    static const std::vector<Definition> all = {
         {QStringLiteral("ICZ"), K::Text, 8, false},      {QStringLiteral("RCPac"), K::Text, 10, false},
         {QStringLiteral("VekOd"), K::Number},            {QStringLiteral("VekDo"), K::Number},
         {QStringLiteral("Pohlavi"), K::Text, 1, false},  {QStringLiteral("ICZOL"), K::Text, 8, true},
@@ -46,9 +46,9 @@ const std::vector<OverviewCriteria::Spec>& OverviewCriteria::specs()
     return all;
 }
 
-const OverviewCriteria::Spec* OverviewCriteria::spec(const QString& name)
+const OverviewCriteria::Definition* OverviewCriteria::definition(const QString& name)
 {
-    for (const Spec& s : specs())
+    for (const Definition& s : definitions())
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             return &s;
     return nullptr;
@@ -84,7 +84,7 @@ Result<OverviewCriteria> OverviewCriteria::parse(const QString& text)
 
 Status OverviewCriteria::set(const QString& name, const QVariant& value)
 {
-    const Spec* s = spec(name);
+    const Definition* s = definition(name);
     if (!s)
         return Status::failure(QStringLiteral("Neznámé kritérium výběru %1.").arg(name));
     const QString typed = value.typeId() == QMetaType::QDate ? QString() : value.toString().trimmed();
@@ -174,13 +174,13 @@ Result<OverviewCriteria> OverviewCriteria::normalised() const
 {
     using R = Result<OverviewCriteria>;
     OverviewCriteria c = *this;
-    for (const Spec& s : specs())
+    for (const Definition& s : definitions())
         if (s.kind == Kind::Text)
             c.m_values.insert(s.name, text(s.name));
 
     if (!allDigits(c.text(QStringLiteral("RCPac"))))
         return R::failure(QStringLiteral("Rodné číslo (nebo jeho začátek) smí obsahovat jen číslice."));
-    for (const Spec& s : specs()) {
+    for (const Definition& s : definitions()) {
         const QString t = c.text(s.name);
         if (!s.padZeros || t.isEmpty())
             continue;

@@ -23,7 +23,7 @@ public:
         Date,
         Flag
     };
-    struct Spec
+    struct Definition
     {
         QString name;
         Kind kind;
@@ -32,8 +32,8 @@ public:
     };
 
     // Every criterion, in the order the page queries apply them.
-    static const std::vector<Spec>& specs();
-    static const Spec* spec(const QString& name);
+    static const std::vector<Definition>& definitions();
+    static const Definition* definition(const QString& name);
 
     // What a new window starts with: no criterion, summary thresholds 1 referral and 0 points.
     static OverviewCriteria initial();

@@ -104,8 +104,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 
 bool isDateField(const QString& field)
 {
-    const auto* spec = OverviewCriteria::spec(field);
-    return spec && spec->kind == OverviewCriteria::Kind::Date;
+    const auto* definition = OverviewCriteria::definition(field);
+    return definition && definition->kind == OverviewCriteria::Kind::Date;
 }
 
 } // namespace
@@ -324,8 +324,9 @@ void TFoPrehledy::addCriterion(QWidget* parent, const QString& field, QWidget* e
     c.hint = hint;
     edit->installEventFilter(this);
     if (auto* line = qobject_cast<QLineEdit*>(edit)) {
-        if (const auto* spec = OverviewCriteria::spec(field); spec && spec->kind == OverviewCriteria::Kind::Text)
-            line->setMaxLength(spec->width);
+        const auto* definition = OverviewCriteria::definition(field);
+        if (definition && definition->kind == OverviewCriteria::Kind::Text)
+            line->setMaxLength(definition->width);
         if (isDateField(field))
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9./: ]*")), line));
         connect(line, &QLineEdit::textEdited, this, &TFoPrehledy::markEdited);
