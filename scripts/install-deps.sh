@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-charts-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql qt6-image-formats-plugins qt6-translations-l10n
-  libxkbcommon-dev libsane-dev sane-utils libsodium-dev libsqlite3-dev libpq-dev libgtest-dev
+  libxkbcommon-dev libsane-dev sane-utils libsodium-dev libsqlite3-dev libpq-dev libgtest-dev libxlsxwriter-dev unzip
   postgresql-15 postgresql-client-15
   xvfb xauth poppler-utils fonts-dejavu-core python3
   dpkg-dev file

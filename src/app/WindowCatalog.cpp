@@ -8,6 +8,7 @@
 #include "records/TFoKarta.h"
 #include "service/TFoPrevod.h"
 #include "service/TFoTabulka.h"
+#include "reports/overview/TFoPrehledy.h"
 
 namespace velmora::WindowCatalog {
 
@@ -36,6 +37,10 @@ void install(TFoVelmora& mainWindow)
             });
         window->move(mainWindow.outputPosition());
         return window;
+    });
+    // The login before it set the rights: anything but "A" hides the financial data.
+    mainWindow.setWindowFactory(QStringLiteral("TFoPrehledy"), [&mainWindow](Shell& shell) {
+        return new TFoPrehledy(shell, mainWindow.chosenRights() == QLatin1String("A"));
     });
 }
 

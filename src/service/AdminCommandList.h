@@ -70,5 +70,8 @@ int convert(AdminContext& context, const QStringList& arguments);
 namespace AdminDemoCommands {
 int demo(AdminContext& context, const QStringList& arguments);
 } // namespace AdminDemoCommands
+namespace AdminOverviewCommands {
+int overview(AdminContext& context, const QStringList& arguments);
+} // namespace AdminOverviewCommands
 
 } // namespace velmora

@@ -20,6 +20,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminInvoiceCommands;
     using namespace AdminServiceCommands;
     using namespace AdminDemoCommands;
+    using namespace AdminOverviewCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -70,6 +71,10 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("demo"), QStringLiteral("--patients N [--years R] [--seed S]"),
          QStringLiteral("naplní novou prázdnou databázi vymyšlenou ukázkovou praxí (stejná pro stejné semínko)"), 2,
          6, demo},
+        {QStringLiteral("overview"), QStringLiteral("--criteria SOUBOR --page STRÁNKA --xlsx|--csv SOUBOR"),
+         QStringLiteral("zapíše stránku přehledů podle kritérií (řádky název=hodnota) do tabulky a vypíše počty a "
+                        "součty"),
+         6, 6, overview},
     };
     return all;
 }

@@ -1,0 +1,406 @@
+#include "reports/overview/OverviewQueries.h"
+
+#include "data/SqlDialect.h"
+
+namespace velmora {
+
+namespace {
+
+QStringList referralColumns(const QString& fullName)
+{
+    return {QStringLiteral("Zadanky.IDZadanky"), QStringLiteral("Zadanky.DatumZad"), QStringLiteral("Zadanky.RC"),
+            fullName + QStringLiteral(" as CeleJmeno"), QStringLiteral("Zadanky.LekarICZ"),
+            QStringLiteral("Lekari.Odbornost"), QStringLiteral("Zadanky.GarantICZ"), QStringLiteral("Zadanky.Novy"),
+            QStringLiteral("Zadanky.KodZP"), QStringLiteral("Zadanky.DiagZakl"), QStringLiteral("Zadanky.Diag1"),
+            QStringLiteral("Zadanky.Diag2"), QStringLiteral("Zadanky.Diag3"), QStringLiteral("Zadanky.PristiReh"),
+            QStringLiteral("Zadanky.KodPrac"), QStringLiteral("Zadanky.Uzavrena"), QStringLiteral("Zadanky.UzavTisk"),
+            QStringLiteral("Pracov.ICZ as VICZ")};
+}
+
+QStringList referralTables()
+{
+    return {QStringLiteral("from Zadanky"),
+            QStringLiteral("left join Pacienti on Pacienti.IDPacienta=Zadanky.PKPacienta"),
+            QStringLiteral("left join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
+            QStringLiteral("left join Pracov on Pracov.Kod=Zadanky.KodPrac")};
+}
+
+QStringList invoiceColumns(const QString& insuranceType)
+{
+    return {QStringLiteral("Faktury.IDFaktury"), QStringLiteral("Faktury.CisFa"), QStringLiteral("Faktury.Davka"),
+            insuranceType + QStringLiteral(" as TypPoj"), QStringLiteral("Faktury.ICZ"), QStringLiteral("Faktury.KodZP"),
+            QStringLiteral("Faktury.ZkratZP"), QStringLiteral("Faktury.DatumVyst"), QStringLiteral("Faktury.DatumOdes"),
+            QStringLiteral("Faktury.DatumSplat"), QStringLiteral("Faktury.CelkBody"), QStringLiteral("Faktury.HodBodu"),
+            QStringLiteral("Faktury.Celkem"), QStringLiteral("Faktury.Uhrada")};
+}
+
+} // namespace
+
+// The condition lines of one statement; values become numbered parameters.
+class OverviewQueries::Lines
+{
+public:
+    explicit Lines(OverviewStatement& statement) : m_s(statement) {}
+
+    QString bind(const QVariant& value)
+    {
+        const QString name = QStringLiteral(":p%1").arg(++m_count);
+        m_s.params.insert(name, value);
+        return name;
+    }
+    void add(const QString& line) { m_s.body << QStringLiteral("  ") + line; }
+    void equals(const QString& column, const QVariant& value)
+    {
+        add(QStringLiteral("and %1=%2").arg(column, bind(value)));
+    }
+    QString like(const QString& column, const QString& value)
+    {
+        return QStringLiteral("%1 like %2 escape '\\'").arg(column, bind(likePrefix(value)));
+    }
+
+private:
+    OverviewStatement& m_s;
+    int m_count = 0;
+};
+
+OverviewQueries::OverviewQueries(const SqlDialect& dialect, OverviewCriteria criteria)
+    : m_dialect(dialect), m_c(std::move(criteria))
+{
+}
+
+QString OverviewQueries::likePrefix(const QString& value)
+{
+    QString escaped;
+    for (const QChar ch : value) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    return escaped + QLatin1Char('%');
+}
+
+QString OverviewQueries::fullName(const QString& table) const
+{
+    return QStringLiteral("rtrim(coalesce(%1.Prijmeni,'')||' '||coalesce(%1.Jmeno,'')||' '||coalesce(%1.Titul,''))")
+        .arg(table);
+}
+
+// Whole years as the practice has always counted them: days since birth divided by 365.
+QString OverviewQueries::age() const
+{
+    return QStringLiteral("(%1)/365").arg(m_dialect.dateDiffDays(QStringLiteral("Pacienti.DatNar"), m_dialect.today()));
+}
+
+void OverviewQueries::patientConditions(Lines& l) const
+{
+    if (m_c.given(QStringLiteral("RCPac")))
+        l.add(QStringLiteral("and ") + l.like(QStringLiteral("Pacienti.RC"), m_c.text(QStringLiteral("RCPac"))));
+    if (m_c.given(QStringLiteral("VekOd")) && m_c.given(QStringLiteral("VekDo")))
+        l.add(QStringLiteral("and %1 between %2 and %3")
+                  .arg(age(), l.bind(*m_c.number(QStringLiteral("VekOd"))), l.bind(*m_c.number(QStringLiteral("VekDo")))));
+    sex(l);
+}
+
+// The month part of a birth number tells the sex: 01-12 (21-32) men, 51-62 (71-82) women.
+void OverviewQueries::sex(Lines& l) const
+{
+    const QString sex = m_c.text(QStringLiteral("Pohlavi"));
+    const QString month = QStringLiteral("substr(Pacienti.RC,3,2)");
+    if (sex == QLatin1String("M"))
+        l.add(QStringLiteral("and ((%1 between '01' and '12') or (%1 between '21' and '32'))").arg(month));
+    else if (sex == QLatin1String("Z"))
+        l.add(QStringLiteral("and ((%1 between '51' and '62') or (%1 between '71' and '82'))").arg(month));
+}
+
+void OverviewQueries::doctorConditions(Lines& l) const
+{
+    if (m_c.given(QStringLiteral("ICZOL")))
+        l.equals(QStringLiteral("Zadanky.LekarICZ"), m_c.text(QStringLiteral("ICZOL")));
+    if (m_c.given(QStringLiteral("OdbOL")))
+        l.equals(QStringLiteral("Lekari.Odbornost"), m_c.text(QStringLiteral("OdbOL")));
+    if (m_c.given(QStringLiteral("ICZGL")))
+        l.equals(QStringLiteral("Zadanky.GarantICZ"), m_c.text(QStringLiteral("ICZGL")));
+}
+
+void OverviewQueries::diagnosis(Lines& l) const
+{
+    if (!m_c.given(QStringLiteral("Diag")))
+        return;
+    const QString d = m_c.text(QStringLiteral("Diag"));
+    l.add(QStringLiteral("and (") + l.like(QStringLiteral("Zadanky.DiagZakl"), d));
+    l.add(QStringLiteral("or ") + l.like(QStringLiteral("Zadanky.Diag1"), d));
+    l.add(QStringLiteral("or ") + l.like(QStringLiteral("Zadanky.Diag2"), d));
+    l.add(QStringLiteral("or ") + l.like(QStringLiteral("Zadanky.Diag3"), d) + QLatin1Char(')'));
+}
+
+// The whole day of the next visit, whatever its time.
+void OverviewQueries::nextVisit(Lines& l) const
+{
+    if (!hasNextVisitDay())
+        return;
+    const QDate day = m_c.date(QStringLiteral("DatPokr"));
+    l.add(QStringLiteral("and Zadanky.PristiReh>=%1 and Zadanky.PristiReh<%2").arg(l.bind(day), l.bind(day.addDays(1))));
+}
+
+void OverviewQueries::closed(Lines& l) const
+{
+    const QString closed = m_c.text(QStringLiteral("ZadUz"));
+    if (closed == QLatin1String("A"))
+        l.add(QStringLiteral("and Zadanky.Uzavrena=1"));
+    else if (closed == QLatin1String("N"))
+        l.add(QStringLiteral("and Zadanky.Uzavrena=0"));
+}
+
+// From the first day to the end of the last, so a stored time of day never drops a row.
+void OverviewQueries::dateRange(Lines& l, const QString& column) const
+{
+    if (!m_c.given(QStringLiteral("DatOd")) || !m_c.given(QStringLiteral("DatDo")))
+        return;
+    l.add(QStringLiteral("and %1>=%2 and %1<%3")
+              .arg(column, l.bind(m_c.date(QStringLiteral("DatOd"))),
+                   l.bind(m_c.date(QStringLiteral("DatDo")).addDays(1))));
+}
+
+QStringList OverviewQueries::patientColumns() const
+{
+    return {QStringLiteral("Pacienti.IDPacienta"), fullName(QStringLiteral("Pacienti")) + QStringLiteral(" as CeleJmeno"),
+            QStringLiteral("(coalesce(Pacienti.Prijmeni,'')||coalesce(Pacienti.Jmeno,'')||coalesce(Pacienti.RC,'')) as PacKlic"),
+            QStringLiteral("Pacienti.RC"), QStringLiteral("Pacienti.KodZP"), QStringLiteral("Pacienti.TypPoj"),
+            QStringLiteral("Pacienti.DatNar"), age() + QStringLiteral(" as Vek"), QStringLiteral("Pacienti.Telefon")};
+}
+
+OverviewStatement OverviewQueries::patients() const
+{
+    OverviewStatement s;
+    s.select = patientColumns();
+    s.body = {QStringLiteral("from Pacienti"), QStringLiteral("where 1=1")};
+    Lines l(s);
+    patientConditions(l);
+    if (m_c.given(QStringLiteral("KodZP")))
+        l.equals(QStringLiteral("Pacienti.KodZP"), m_c.text(QStringLiteral("KodZP")));
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
+    l.add(m_c.given(QStringLiteral("OdbOL"))
+              ? QStringLiteral("and exists (select 1 from Zadanky join Lekari on Lekari.ICZ=Zadanky.LekarICZ")
+              : QStringLiteral("and exists (select 1 from Zadanky"));
+    l.add(QStringLiteral("where Zadanky.PKPacienta=Pacienti.IDPacienta"));
+    doctorConditions(l);
+    diagnosis(l);
+    nextVisit(l);
+    closed(l);
+    l.add(QStringLiteral(")"));
+    l.add(QStringLiteral("and exists (select 1 from Vykony where Vykony.PKPacienta=Pacienti.IDPacienta"));
+    if (m_c.given(QStringLiteral("Vykon")))
+        l.equals(QStringLiteral("Vykony.Vykon"), m_c.text(QStringLiteral("Vykon")));
+    if (m_c.given(QStringLiteral("Doklad")))
+        l.equals(QStringLiteral("Vykony.Doklad"), m_c.text(QStringLiteral("Doklad")));
+    dateRange(l, QStringLiteral("Vykony.Datum"));
+    if (m_c.given(QStringLiteral("RhP")))
+        l.equals(QStringLiteral("Vykony.RHPrac"), m_c.text(QStringLiteral("RhP")));
+    l.add(QStringLiteral(")"));
+    s.order = QStringLiteral("order by PacKlic, Pacienti.IDPacienta");
+    return s;
+}
+
+OverviewStatement OverviewQueries::procedures() const
+{
+    OverviewStatement s;
+    s.select = {QStringLiteral("Vykony.IDVykonu"), QStringLiteral("Vykony.PKZadanky"), QStringLiteral("Vykony.Datum"),
+                QStringLiteral("Pacienti.RC"), QStringLiteral("Zadanky.DatumZad"), QStringLiteral("Vykony.KodZP"),
+                QStringLiteral("Vykony.Poradi"), QStringLiteral("Vykony.Vykon"), QStringLiteral("Vykony.Pocet"),
+                QStringLiteral("(Vykony.Pocet*Vykony.JMinuty) as Minuty"),
+                QStringLiteral("(Vykony.Pocet*Vykony.JBody) as Body"), QStringLiteral("Vykony.RHPrac"),
+                QStringLiteral("Vykony.Davka"), QStringLiteral("Vykony.PorD"), QStringLiteral("Vykony.Doklad"),
+                QStringLiteral("Pracov.ICZ as VICZ"),
+                QStringLiteral("(case when Vykony.PorD>1 then 9 else Vykony.PorD end) as VTypD")};
+    s.body = {QStringLiteral("from Vykony"),
+              QStringLiteral("left join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta"),
+              QStringLiteral("left join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky"),
+              QStringLiteral("left join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
+              QStringLiteral("left join Pracov on Pracov.Kod=Vykony.RHPrac"), QStringLiteral("where 1=1")};
+    Lines l(s);
+    if (m_c.given(QStringLiteral("ICZ")))
+        l.equals(QStringLiteral("Pracov.ICZ"), m_c.text(QStringLiteral("ICZ")));
+    patientConditions(l);
+    doctorConditions(l);
+    diagnosis(l);
+    if (m_c.flag(QStringLiteral("Novy")))
+        l.add(QStringLiteral("and Zadanky.Novy=1"));
+    if (m_c.given(QStringLiteral("KodZP")))
+        l.equals(QStringLiteral("Vykony.KodZP"), m_c.text(QStringLiteral("KodZP")));
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
+    if (m_c.given(QStringLiteral("Davka")))
+        l.equals(QStringLiteral("Vykony.Davka"), m_c.text(QStringLiteral("Davka")));
+    if (m_c.given(QStringLiteral("Vykon")))
+        l.equals(QStringLiteral("Vykony.Vykon"), m_c.text(QStringLiteral("Vykon")));
+    if (m_c.given(QStringLiteral("Doklad")))
+        l.equals(QStringLiteral("Vykony.Doklad"), m_c.text(QStringLiteral("Doklad")));
+    dateRange(l, QStringLiteral("Vykony.Datum"));
+    nextVisit(l);
+    closed(l);
+    const QString kind = m_c.text(QStringLiteral("Druh"));
+    if (kind == QLatin1String("0") || kind == QLatin1String("1"))
+        l.equals(QStringLiteral("Vykony.PorD"), kind.toInt());
+    else if (kind == QLatin1String("9"))
+        l.add(QStringLiteral("and Vykony.PorD>1"));
+    if (m_c.given(QStringLiteral("RhP")))
+        l.equals(QStringLiteral("Vykony.RHPrac"), m_c.text(QStringLiteral("RhP")));
+    // Cancelling entries (negative points) only when asked for by their procedure code.
+    if (!m_c.given(QStringLiteral("Vykon")))
+        l.add(QStringLiteral("and (Vykony.Pocet*Vykony.JBody)>=0"));
+    s.order = QStringLiteral("order by Vykony.Datum desc, Vykony.IDVykonu desc");
+    s.slimCount();
+    return s;
+}
+
+OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) const
+{
+    OverviewStatement s;
+    s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
+    s.body = referralTables() << QStringLiteral("where 1=1");
+    Lines l(s);
+    patientConditions(l);
+    doctorConditions(l);
+    if (hasDocumentChain())
+        l.equals(QStringLiteral("Zadanky.IDZadanky"), chainReferral);
+    diagnosis(l);
+    if (m_c.flag(QStringLiteral("Novy")))
+        l.add(QStringLiteral("and Zadanky.Novy=1"));
+    if (m_c.given(QStringLiteral("KodZP")))
+        l.equals(QStringLiteral("Zadanky.KodZP"), m_c.text(QStringLiteral("KodZP")));
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
+    dateRange(l, QStringLiteral("Zadanky.DatumZad"));
+    nextVisit(l);
+    closed(l);
+    if (m_c.given(QStringLiteral("RhP")))
+        l.equals(QStringLiteral("Zadanky.KodPrac"), m_c.text(QStringLiteral("RhP")));
+    s.slimCount();
+    s.order = hasNextVisitDay()
+                  ? QStringLiteral("order by Zadanky.PristiReh, Zadanky.KodPrac, Zadanky.IDZadanky")
+                  : QStringLiteral("order by Zadanky.DatumZad desc, Zadanky.IDZadanky desc");
+    return s;
+}
+
+OverviewStatement OverviewQueries::batches(const QVariant& chainBatch) const
+{
+    OverviewStatement s;
+    s.select = {QStringLiteral("IDDavky"), QStringLiteral("Davka"), QStringLiteral("ICZ"), QStringLiteral("Druh"),
+                QStringLiteral("Datum"), QStringLiteral("KodZP"), QStringLiteral("TypPoj"), QStringLiteral("Vykony"),
+                QStringLiteral("Minuty"), QStringLiteral("Body"), QStringLiteral("HodBodu"),
+                QStringLiteral("(Body*HodBodu) as HodKc"), QStringLiteral("Faktura"), QStringLiteral("CisFa")};
+    s.body = {QStringLiteral("from DavkyZP"), QStringLiteral("where 1=1")};
+    Lines l(s);
+    if (m_c.given(QStringLiteral("ICZ")))
+        l.equals(QStringLiteral("ICZ"), m_c.text(QStringLiteral("ICZ")));
+    if (hasDocumentChain())
+        l.equals(QStringLiteral("Davka"), chainBatch);
+    if (m_c.given(QStringLiteral("KodZP")))
+        l.equals(QStringLiteral("KodZP"), m_c.text(QStringLiteral("KodZP")));
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("TypPoj"), m_c.text(QStringLiteral("TypPoj")));
+    if (m_c.given(QStringLiteral("Davka")))
+        l.equals(QStringLiteral("Davka"), m_c.text(QStringLiteral("Davka")));
+    dateRange(l, QStringLiteral("Datum"));
+    if (m_c.given(QStringLiteral("Druh")))
+        l.equals(QStringLiteral("Druh"), m_c.text(QStringLiteral("Druh")));
+    const QString invoiced = m_c.text(QStringLiteral("Faktura"));
+    if (invoiced == QLatin1String("A"))
+        l.add(QStringLiteral("and Faktura=1"));
+    else if (invoiced == QLatin1String("N"))
+        l.add(QStringLiteral("and Faktura=0"));
+    s.order = QStringLiteral("order by Davka desc, IDDavky desc");
+    return s;
+}
+
+OverviewStatement OverviewQueries::invoices(const QVariant& chainInvoice) const
+{
+    OverviewStatement s;
+    s.select = invoiceColumns(QStringLiteral("DavkyZP.TypPoj"));
+    s.body = {QStringLiteral("from Faktury"), QStringLiteral("join DavkyZP on DavkyZP.Davka=Faktury.Davka"),
+              QStringLiteral("where 1=1")};
+    Lines l(s);
+    if (m_c.given(QStringLiteral("ICZ")))
+        l.equals(QStringLiteral("Faktury.ICZ"), m_c.text(QStringLiteral("ICZ")));
+    if (hasDocumentChain())
+        l.equals(QStringLiteral("Faktury.CisFa"), chainInvoice);
+    if (m_c.given(QStringLiteral("KodZP")))
+        l.equals(QStringLiteral("Faktury.KodZP"), m_c.text(QStringLiteral("KodZP")));
+    if (m_c.given(QStringLiteral("Davka")))
+        l.equals(QStringLiteral("Faktury.Davka"), m_c.text(QStringLiteral("Davka")));
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("DavkyZP.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
+    dateRange(l, QStringLiteral("Faktury.DatumVyst"));
+    if (m_c.given(QStringLiteral("Splatnost")))
+        l.add(QStringLiteral("and Faktury.DatumSplat<%1").arg(l.bind(m_c.date(QStringLiteral("Splatnost")).addDays(1))));
+    const QString paid = m_c.text(QStringLiteral("Uhrazeno"));
+    if (paid == QLatin1String("A"))
+        l.add(QStringLiteral("and Faktury.Uhrada=1"));
+    else if (paid == QLatin1String("N"))
+        l.add(QStringLiteral("and Faktury.Uhrada=0"));
+    s.order = QStringLiteral("order by Faktury.DatumVyst desc, Faktury.IDFaktury desc");
+    return s;
+}
+
+OverviewStatement OverviewQueries::summary(SummaryOrder order) const
+{
+    // The points are summed per referral first, so each referral is one row and counting them needs no
+    // "distinct" over the procedures.
+    OverviewStatement s;
+    s.select = {QStringLiteral("Pacienti.RC as RC"),
+                QStringLiteral("rtrim(coalesce(Pacienti.Prijmeni,''))||' '||rtrim(coalesce(Pacienti.Jmeno,'')) as CeleJmeno"),
+                QStringLiteral("Pacienti.KodZP"), QStringLiteral("count(*) as Pocet"), QStringLiteral("sum(r.Body) as Body")};
+    s.body = {QStringLiteral("from Pacienti"),
+              QStringLiteral("join Zadanky on Zadanky.PKPacienta=Pacienti.IDPacienta"),
+              QStringLiteral("join (select Vykony.PKZadanky, sum(Vykony.Pocet*Vykony.JBody) as Body from Vykony "
+                             "group by Vykony.PKZadanky) r on r.PKZadanky=Zadanky.IDZadanky"),
+              QStringLiteral("where 1=1")};
+    Lines l(s);
+    if (m_c.given(QStringLiteral("KodZP")))
+        l.equals(QStringLiteral("Zadanky.KodZP"), m_c.text(QStringLiteral("KodZP")));
+    dateRange(l, QStringLiteral("Zadanky.DatumZad"));
+    s.body << QStringLiteral("group by Pacienti.RC, Pacienti.Prijmeni, Pacienti.Jmeno, Pacienti.KodZP");
+    s.body << QStringLiteral("having count(*)>%1").arg(l.bind(m_c.number(QStringLiteral("Pocet")).value_or(0)));
+    l.add(QStringLiteral("and sum(r.Body)>%1").arg(l.bind(m_c.number(QStringLiteral("Body")).value_or(0))));
+    switch (order) {
+    case SummaryOrder::ByCount: s.order = QStringLiteral("order by Pocet desc, Body desc, RC"); break;
+    case SummaryOrder::ByPoints: s.order = QStringLiteral("order by Body desc, Pocet desc, RC"); break;
+    case SummaryOrder::ByBirthNumber: s.order = QStringLiteral("order by RC"); break;
+    case SummaryOrder::ByName: s.order = QStringLiteral("order by CeleJmeno, RC"); break;
+    }
+    return s;
+}
+
+OverviewStatement OverviewQueries::patientsWithoutReferrals() const
+{
+    OverviewStatement s;
+    s.select = patientColumns();
+    s.body = {QStringLiteral("from Pacienti"),
+              QStringLiteral("where not exists (select 1 from Zadanky where Zadanky.PKPacienta=Pacienti.IDPacienta)")};
+    s.order = QStringLiteral("order by PacKlic, Pacienti.IDPacienta");
+    return s;
+}
+
+OverviewStatement OverviewQueries::referralsWithoutProcedures() const
+{
+    OverviewStatement s;
+    s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
+    s.body = referralTables()
+             << QStringLiteral("where not exists (select 1 from Vykony where Vykony.PKZadanky=Zadanky.IDZadanky)");
+    s.order = QStringLiteral("order by CeleJmeno, Zadanky.IDZadanky");
+    s.slimCount();
+    return s;
+}
+
+OverviewStatement OverviewQueries::invoicesWithoutBatch() const
+{
+    OverviewStatement s;
+    s.select = invoiceColumns(QStringLiteral("'0'"));
+    s.body = {QStringLiteral("from Faktury"),
+              QStringLiteral("where not exists (select 1 from DavkyZP where DavkyZP.Davka=Faktury.Davka)")};
+    s.order = QStringLiteral("order by Faktury.IDFaktury");
+    return s;
+}
+
+} // namespace velmora
