@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "data/RecordChecks.h"
 #include "data/SqlValue.h"
+#include "reports/Workload.h"
 
 #include <QPointer>
 
@@ -24,18 +25,6 @@ QString joined(const QVariantList& parts)
 QString cut(const QString& text, int size)
 {
     return text.left(size);
-}
-
-// "I.Q/2024" when the period is exactly one calendar quarter of one year.
-QString quarterLabel(const QDate& from, const QDate& to)
-{
-    if (!from.isValid() || !to.isValid() || from.year() != to.year() || from.day() != 1)
-        return {};
-    static const char* const names[] = {"I.Q/", "II.Q/", "III.Q/", "IV.Q/"};
-    const int quarter = (from.month() - 1) / 3;
-    if (from.month() != quarter * 3 + 1 || to.month() != quarter * 3 + 3 || to.addDays(1).day() != 1)
-        return {};
-    return QString::fromLatin1(names[quarter]) + QString::number(from.year());
 }
 
 } // namespace
@@ -459,7 +448,7 @@ void TDmVelmora::declareCalculated()
     QVyber.addLookup(QStringLiteral("ZkrZP"), QStringLiteral("KodZP"), &QZdrPoj, QStringLiteral("KodZP"),
                      QStringLiteral("Zkratka"));
     QVyber.addCalculated(QStringLiteral("VQart"), T::Varchar, 10, [](const Record& r) -> QVariant {
-        return quarterLabel(dateOf(r.value(QStringLiteral("DatOd"))), dateOf(r.value(QStringLiteral("DatDo"))));
+        return reports::Workload::quarterLabel(dateOf(r.value(QStringLiteral("DatOd"))), dateOf(r.value(QStringLiteral("DatDo"))));
     });
     auto normHours = [this](const Record& r) -> double {
         const double workers = QParam.isActive() ? QParam.value(QStringLiteral("PocetPrac")).toDouble() : 0.0;

@@ -2,6 +2,7 @@
 
 #include "data/Money.h"
 #include "reports/Ratio.h"
+#include "reports/StatisticalReport.h"
 #include "reports/WorkingDays.h"
 
 #include <optional>
@@ -150,6 +151,53 @@ QString Workload::itemsSql(KorkoMode mode)
                           "left join DavkyZP on Vykony.PKDavky=DavkyZP.IDDavky %1 "
                           "order by Vykony.Datum, Vykony.IDVykonu")
         .arg(conditions(mode));
+}
+
+QString Workload::quarterLabel(const QDate& from, const QDate& to)
+{
+    if (!from.isValid() || !to.isValid() || from.year() != to.year() || from.day() != 1)
+        return {};
+    static const char* const names[] = {"I.Q/", "II.Q/", "III.Q/", "IV.Q/"};
+    const int quarter = (from.month() - 1) / 3;
+    if (from.month() != quarter * 3 + 1 || to.month() != quarter * 3 + 3 || to.addDays(1).day() != 1)
+        return {};
+    return QString::fromLatin1(names[quarter]) + QString::number(from.year());
+}
+
+QString Workload::facilityName(Database& db, const QString& facilityIcz)
+{
+    return db.scalar(QStringLiteral("select Nazev from Param where SmlZariz=:icz"), {{QStringLiteral(":icz"), facilityIcz}})
+        .valueOr(QVariant())
+        .toString();
+}
+
+Status Workload::resetSelection(Database& db)
+{
+    const auto codes = StatisticalReport::groupCodesText(db);
+    if (!codes)
+        return codes.status();
+    Transaction tx(db);
+    if (!tx.status())
+        return tx.status();
+    if (auto r = db.exec(QStringLiteral("delete from Vyber")); !r)
+        return r.status();
+    if (auto r = db.exec(QStringLiteral("insert into Vyber (KPrDny, KHodDen, KSumMin, PText) values (0, :h, 0, :t)"),
+                         {{QStringLiteral(":h"), kDefaultHoursPerDay}, {QStringLiteral(":t"), *codes}});
+        !r)
+        return r.status();
+    return tx.commit();
+}
+
+Status Workload::store(Database& db, const StatPeriod& period, const KorkoFigures& figures)
+{
+    return db
+        .exec(QStringLiteral("update Vyber set DatOd=:od, DatDo=:do, KPrDny=:dny, KHodDen=:hod, KSumMin=:min"),
+              {{QStringLiteral(":od"), period.from},
+               {QStringLiteral(":do"), period.to},
+               {QStringLiteral(":dny"), figures.workingDays},
+               {QStringLiteral(":hod"), figures.hoursPerDay},
+               {QStringLiteral(":min"), qlonglong(figures.workedMinutes)}})
+        .status();
 }
 
 Result<KorkoFigures> Workload::compute(Database& db, const StatPeriod& period, KorkoMode mode, int hoursPerDay)

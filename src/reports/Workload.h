@@ -30,6 +30,16 @@ public:
     static QString itemsSql(KorkoMode mode);
     static SqlParams bind(const StatPeriod& period);
 
+    // "I.Q/2024" when the period is exactly one calendar quarter of one year, else empty.
+    static QString quarterLabel(const QDate& from, const QDate& to);
+    // The facility's name from its parameters row; empty when it has none.
+    static QString facilityName(Database& db, const QString& facilityIcz);
+    // The selection row afresh: one row with no working days, 10 hours a day, no minutes, and the codes
+    // of the reported groups for the printout.
+    static Status resetSelection(Database& db);
+    // The period and the workload into the selection row.
+    static Status store(Database& db, const StatPeriod& period, const KorkoFigures& figures);
+
     // The whole workload of a period: working days of the calendar, the staff of the facility.
     static Result<KorkoFigures> compute(Database& db, const StatPeriod& period, KorkoMode mode, int hoursPerDay);
     // The same for every month of `year` (for the chart), January first.
