@@ -4,6 +4,7 @@
 #include "billing/TFoDavky.h"
 #include "codelists/CodeListWindow.h"
 #include "records/TFoKarta.h"
+#include "reports/TFoStat.h"
 
 namespace velmora::WindowCatalog {
 
@@ -14,6 +15,7 @@ void install(TFoVelmora& mainWindow)
                             "TFoOdbornost", "TFoOdborP", "TFoParam", "TFoPSC", "TFoTexty"})
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoStat"), [](Shell& shell) { return new reports::TFoStat(shell); });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)

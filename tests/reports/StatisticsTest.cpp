@@ -1,6 +1,7 @@
 #include "StatisticsFixture.h"
 
 #include "reports/StatisticalReport.h"
+#include "reports/StatisticsPrint.h"
 #include "reports/Workload.h"
 
 using namespace velmora;
@@ -173,6 +174,20 @@ TEST_F(StatisticsTest, MonthlyGroupsForTheChart)
     EXPECT_EQ(months->at(0).counts, (std::vector<std::int64_t>{2, 0, 0, 0}));
     EXPECT_EQ(months->at(1).counts, (std::vector<std::int64_t>{0, 0, 1, 1}));
     EXPECT_EQ(months->at(2).counts, (std::vector<std::int64_t>{0, 1, 0, 0}));
+}
+
+TEST_F(StatisticsTest, PrintoutCarriesTheFiguresAndCharts)
+{
+    const auto f = StatisticalReport::compute(db(), period(), ReferralState::All);
+    ASSERT_TRUE(f.ok());
+    StatisticsPrint::Input in{period(), QStringLiteral("Rehabilitace Lipová"), KorkoFigures{200, 20, 8, 9600}, *f,
+                              QStringLiteral("(LTV - 21111)\n"), {QStringLiteral("/tmp/graf1.png")}};
+    const auto report = StatisticsPrint::report(t->programDir(), in);
+    ASSERT_TRUE(report.ok()) << report.message().toStdString();
+    EXPECT_TRUE(report->html.contains(QStringLiteral("Statistický výkaz I.Q/2025")));
+    EXPECT_TRUE(report->html.contains(QStringLiteral("0,500")));
+    EXPECT_TRUE(report->html.contains(QStringLiteral("Z000")) || report->html.contains(QStringLiteral("Ostatní diagnózy")));
+    EXPECT_TRUE(report->html.contains(QStringLiteral("file:///tmp/graf1.png")));
 }
 
 } // namespace
