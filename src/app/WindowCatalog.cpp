@@ -5,6 +5,7 @@
 #include "codelists/CodeListWindow.h"
 #include "records/TFoKarta.h"
 #include "reports/TFoStat.h"
+#include "reports/TFoVypSHB.h"
 
 namespace velmora::WindowCatalog {
 
@@ -16,6 +17,7 @@ void install(TFoVelmora& mainWindow)
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
     mainWindow.setWindowFactory(QStringLiteral("TFoStat"), [](Shell& shell) { return new reports::TFoStat(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoVypSHB"), [](Shell& shell) { return new reports::TFoVypSHB(shell); });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)

@@ -82,6 +82,55 @@ QStringList LimitFormula::listed()
             QStringLiteral("2020 UV"), QStringLiteral("2020 KV"), QStringLiteral("2019 UV")};
 }
 
+QString LimitFormula::descriptionText()
+{
+    auto hundredths = [](int v) { return QStringLiteral("%1,%2").arg(v / 100).arg(v % 100, 2, 10, QLatin1Char('0')); };
+    auto setText = [](const DiagnosisSet& set) {
+        QStringList parts = set.groups;
+        for (const auto& [from, to] : set.ranges)
+            parts << from + QLatin1Char('-') + to;
+        parts << set.singles;
+        return parts.isEmpty() ? QStringLiteral("(žádné)") : parts.join(QStringLiteral(", "));
+    };
+    QStringList lines;
+    for (const LimitFormula& f : formulas()) {
+        const QString n = f.compensation ? QStringLiteral("max(POPzpoZ, POPrefZ)") : QStringLiteral("POPzpoZ");
+        lines << f.text + QStringLiteral(" - ") + f.description
+              << QStringLiteral("  MaxUhr = (KN + %1) x (%2 x PUROo + max(POPzpoMh x PUROo, UHRMh - UHRMr))")
+                     .arg(hundredths(f.constant), n)
+              << QStringLiteral("  Hodnota bodu %1 Kč").arg(hundredths(f.pointValue)) +
+                     (f.raise > 0 ? QStringLiteral(", při s3 > 5 % navýšena o %1 Kč").arg(hundredths(f.raise)) : QString()) +
+                     (f.higherRaise > 0 ? QStringLiteral(" (při s3 > 7 % o %1 Kč)").arg(hundredths(f.higherRaise)) : QString())
+              << QStringLiteral("  KN1 = %1 při s1 < 50 % (výkony 21113, 21115, 21315)").arg(hundredths(f.kn1))
+              << QStringLiteral("  KN2 = %1 při s2 > 14 % (výkony 21221, 21415)").arg(hundredths(f.kn2))
+              << QStringLiteral("  KN3 = %1 při s3 > 5 %").arg(hundredths(f.kn3))
+              << QStringLiteral("  KN4 = %1 při doložení celoživotního vzdělávání").arg(hundredths(f.kn4Allowed ? 2 : 0))
+              << QStringLiteral("  VD1 vybrané diagnózy: ") + setText(f.selected)
+              << QStringLiteral("  VD2 přídatné diagnózy: ") + setText(f.additional)
+              << QStringLiteral("  VD3 vybrané diagnózy mimo KN3: ") + setText(f.excluded) << QString();
+    }
+    lines << QStringLiteral("PUROo  - Průměrná úhrada na pojištěnce v referenčním období (VD2=0)")
+          << QStringLiteral("UHRMr  - Úhrada mimořádně nákladných pojištěnců v referenčním období")
+          << QStringLiteral("UHRMh  - Úhrada mimořádně nákladných pojištěnců v hodnoceném období")
+          << QStringLiteral("POPzpoZ - Počet pojištěnců hodnoceného období bez mimořádně nákladných a bez přídatné diagnózy")
+          << QStringLiteral("POPrefZ - Totéž za referenční období")
+          << QStringLiteral("POPzpoMh - Počet mimořádně nákladných pojištěnců")
+          << QStringLiteral("PlusDG - Počet pojištěnců s přídatnou diagnózou")
+          << QStringLiteral("RC     - Rodné číslo pojištěnce")
+          << QStringLiteral("VD1    - Pojištěnec se žádankou s vybranou diagnózou 1=Ano / 0=Ne")
+          << QStringLiteral("VD2    - Pojištěnec se žádankou s přídatnou diagnózou 1=Ano / 0=Ne")
+          << QStringLiteral("VD3    - Pojištěnec s vybranou diagnózou mimo KN3 1=Ano / 0=Ne")
+          << QStringLiteral("Počet  - Počet provedených výkonů")
+          << QStringLiteral("Body   - Počet bodů")
+          << QStringLiteral("Kc     - Úhrada v Kč")
+          << QStringLiteral("KN1    - Počet výkonů pro KN1")
+          << QStringLiteral("KN2    - Počet výkonů pro KN2")
+          << QStringLiteral("MNPac  - Mimořádně nákladný pojištěnec 1=Ano / 0=Ne")
+          << QString()
+          << QStringLiteral("! Výpočet je pouze informativní !");
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString LimitFormula::flagSql(const DiagnosisSet& set, const QString& prefix, SqlParams& params)
 {
     if (set.isEmpty())

@@ -50,6 +50,9 @@ struct LimitFormula
     // The texts the box lists, in order.
     static QStringList listed();
 
+    // The description of every formula, newest first, and of the table's columns, for the window.
+    static QString descriptionText();
+
     // SQL that is 1 when any of the referral's four diagnoses lies in `set`, else 0; binds its values
     // into `params` under names starting with `prefix`.
     static QString flagSql(const DiagnosisSet& set, const QString& prefix, SqlParams& params);
