@@ -59,4 +59,9 @@ int invoice(AdminContext& context, const QStringList& arguments);
 int invoiceFile(AdminContext& context, const QStringList& arguments);
 } // namespace AdminInvoiceCommands
 
+namespace AdminStatsCommands {
+int stats(AdminContext& context, const QStringList& arguments);
+int limit(AdminContext& context, const QStringList& arguments);
+} // namespace AdminStatsCommands
+
 } // namespace velmora

@@ -17,6 +17,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminBackupCommands;
     using namespace AdminBatchFileCommands;
     using namespace AdminBillingCommands;
+    using namespace AdminStatsCommands;
     using namespace AdminInvoiceCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
@@ -55,6 +56,12 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("invoice-file"), QStringLiteral("ČÍSLO"),
          QStringLiteral("vytvoří soubor faktury FDavka.<kód ZP> ve složce Odeslat a vypíše jeho jméno"), 1, 1,
          invoiceFile},
+        {QStringLiteral("stats"), QStringLiteral("--facility IČZ --from RRRR-MM-DD --to RRRR-MM-DD [--mode 1-4] [--hours H]"),
+         QStringLiteral("vypíše pracovní dny, odpracované minuty, koeficient KORKO a řádky statistického výkazu"), 0,
+         10, stats},
+        {QStringLiteral("limit"), QStringLiteral("--facility IČZ --insurer KOD --type 1-7 [--kn4]"),
+         QStringLiteral("vypočte regulaci úhrady dle vyhlášky MZ pro uložená období okna Výpočet úhrad"), 0, 7,
+         limit},
     };
     return all;
 }
