@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "data/RecordChecks.h"
 #include "data/SqlValue.h"
+#include "reports/Ratio.h"
 #include "reports/Workload.h"
 
 #include <QPointer>
@@ -450,22 +451,26 @@ void TDmVelmora::declareCalculated()
     QVyber.addCalculated(QStringLiteral("VQart"), T::Varchar, 10, [](const Record& r) -> QVariant {
         return reports::Workload::quarterLabel(dateOf(r.value(QStringLiteral("DatOd"))), dateOf(r.value(QStringLiteral("DatDo"))));
     });
-    auto normHours = [this](const Record& r) -> double {
-        const double workers = QParam.isActive() ? QParam.value(QStringLiteral("PocetPrac")).toDouble() : 0.0;
-        return workers * r.number(QStringLiteral("KPrDny")) * r.number(QStringLiteral("KHodDen"));
+    // The workload figures of the facility's own parameters row (QVybPar holds the current facility).
+    auto korko = [this](const Record& r) {
+        const auto staff = QVybPar.isActive() && !QVybPar.isEmpty()
+                               ? Money::fromVariant(QVybPar.value(QStringLiteral("PocetPrac")))
+                               : std::nullopt;
+        return reports::KorkoFigures{staff ? int(staff->halere()) : 0, int(r.number(QStringLiteral("KPrDny"))),
+                                     int(r.number(QStringLiteral("KHodDen"))),
+                                     std::int64_t(r.number(QStringLiteral("KSumMin")))};
     };
-    QVyber.addCalculated(QStringLiteral("VNormHod"), T::Decimal, 11, [normHours](const Record& r) -> QVariant {
-        return normHours(r);
+    QVyber.addCalculated(QStringLiteral("VNormHod"), T::Decimal, 11, [korko](const Record& r) -> QVariant {
+        return reports::Ratio(korko(r).normMinutesTimes100(), 6000).toFixed(2);
     });
-    QVyber.addCalculated(QStringLiteral("VNormMin"), T::Decimal, 11, [normHours](const Record& r) -> QVariant {
-        return normHours(r) * 60.0;
+    QVyber.addCalculated(QStringLiteral("VNormMin"), T::Decimal, 11, [korko](const Record& r) -> QVariant {
+        return reports::Ratio(korko(r).normMinutesTimes100(), 100).toFixed(2);
     });
     QVyber.addCalculated(QStringLiteral("VSumHod"), T::Decimal, 11, [](const Record& r) -> QVariant {
-        return r.number(QStringLiteral("KSumMin")) / 60.0;
+        return reports::Ratio(std::int64_t(r.number(QStringLiteral("KSumMin"))), 60).toFixed(2);
     });
-    QVyber.addCalculated(QStringLiteral("VKorko"), T::Decimal, 11, [normHours](const Record& r) -> QVariant {
-        const double normMinutes = normHours(r) * 60.0;
-        return normMinutes > 0 ? r.number(QStringLiteral("KSumMin")) / normMinutes : 0.0;
+    QVyber.addCalculated(QStringLiteral("VKorko"), T::Decimal, 11, [korko](const Record& r) -> QVariant {
+        return reports::Ratio(korko(r).korkoThousandths(), 1000).toFixed(3);
     });
 }
 
