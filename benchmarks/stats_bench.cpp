@@ -109,9 +109,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    auto pick = db.query(QStringLiteral("select Pracov.ICZ, Vykony.KodZP, count(*) from Vykony "
-                                        "join Pracov on Pracov.Kod=Vykony.RHPrac group by Pracov.ICZ, Vykony.KodZP "
-                                        "order by count(*) desc"));
+    auto pick =
+        db.query(QStringLiteral("select Pracov.ICZ, Vykony.KodZP, count(*) from Vykony "
+                                "join Pracov on Pracov.Kod=Vykony.RHPrac group by Pracov.ICZ, Vykony.KodZP "
+                                "order by count(*) desc"));
     if (!pick || !pick->next()) {
         std::fprintf(stderr, "the database has no procedures to compute over\n");
         return 1;
@@ -119,17 +120,20 @@ int main(int argc, char** argv)
     const QString facility = pick->value(0).toString().trimmed();
     const QString insurer = pick->value(1).toString().trimmed();
     const QVariant last = db.scalar(QStringLiteral("select max(Datum) from Vykony")).valueOr(QVariant());
-    const QDate lastDay = last.typeId() == QMetaType::QDateTime ? last.toDateTime().date()
-                                                                : QDate::fromString(last.toString().left(10), Qt::ISODate);
+    const QDate lastDay = last.typeId() == QMetaType::QDateTime
+                              ? last.toDateTime().date()
+                              : QDate::fromString(last.toString().left(10), Qt::ISODate);
     if (!lastDay.isValid()) {
         std::fprintf(stderr, "no dated procedures\n");
         return 1;
     }
     const int year = lastDay.year();
     const StatPeriod period{facility, QDate(year, 1, 1), QDate(year, 12, 31)};
-    const qlonglong procedures = db.scalar(QStringLiteral("select count(*) from Vykony")).valueOr(0).toLongLong();
+    const qlonglong procedures =
+        db.scalar(QStringLiteral("select count(*) from Vykony")).valueOr(0).toLongLong();
     std::printf("%s, %lld procedures; facility %s, year %d, insurer %s, %d runs (medians)\n",
-                qPrintable(db.serverIdentity()), procedures, qPrintable(facility), year, qPrintable(insurer), runs);
+                qPrintable(db.serverIdentity()), procedures, qPrintable(facility), year, qPrintable(insurer),
+                runs);
 
     // The engine alone: the year's worked minutes and the groups in one aggregate over the same joins.
     const auto engineStats = median(runs, [&] {
@@ -142,28 +146,35 @@ int main(int argc, char** argv)
                    Workload::bind(period))
             .status();
     });
-    const auto korko = median(runs, [&] { return Workload::compute(db, period, KorkoMode::PerformedAll, 8).status(); });
-    const auto statistics = median(runs, [&] {
-        return StatisticalReport::compute(db, period, ReferralState::All).status();
-    });
+    const auto korko =
+        median(runs, [&] { return Workload::compute(db, period, KorkoMode::PerformedAll, 8).status(); });
+    const auto statistics =
+        median(runs, [&] { return StatisticalReport::compute(db, period, ReferralState::All).status(); });
     if (!engineStats || !korko || !statistics)
         return 1;
     report("KORKO of the year", *korko, *engineStats);
     report("statistical report of the year", *statistics, *engineStats);
     report("both together", *korko + *statistics, *engineStats);
 
-    const LimitInput input{facility, insurer, QDate(year - 1, 1, 1), QDate(year - 1, 12, 31),
-                           QDate(year, 1, 1), QDate(year, 12, 31), FormulaType::UV2022, false};
+    const LimitInput input{facility,
+                           insurer,
+                           QDate(year - 1, 1, 1),
+                           QDate(year - 1, 12, 31),
+                           QDate(year, 1, 1),
+                           QDate(year, 12, 31),
+                           FormulaType::UV2022,
+                           false};
     const auto engineLimit = median(runs, [&] {
         for (const auto& [from, to] : {std::pair{input.referenceFrom, input.referenceTo},
                                        std::pair{input.evaluatedFrom, input.evaluatedTo}}) {
             const auto r = db.query(
-                QStringLiteral("select Pacienti.RC, sum(Vykony.Pocet), sum(Vykony.Pocet*Vykony.JBody) from Vykony "
-                               "join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
-                               "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
-                               "join Pracov on Pracov.Kod=Vykony.RHPrac "
-                               "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
-                               "and Vykony.Datum>=:od and Vykony.Datum<:po group by Pacienti.RC"),
+                QStringLiteral(
+                    "select Pacienti.RC, sum(Vykony.Pocet), sum(Vykony.Pocet*Vykony.JBody) from Vykony "
+                    "join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
+                    "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
+                    "join Pracov on Pracov.Kod=Vykony.RHPrac "
+                    "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
+                    "and Vykony.Datum>=:od and Vykony.Datum<:po group by Pacienti.RC"),
                 {{QStringLiteral(":icz"), facility},
                  {QStringLiteral(":zp"), insurer},
                  {QStringLiteral(":od"), from},

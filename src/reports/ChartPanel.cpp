@@ -9,14 +9,15 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 
 namespace velmora {
 
-ChartPanel::ChartPanel(QWidget* parent, const QString& name, const QString& title) : QWidget(parent), m_title(title)
+ChartPanel::ChartPanel(QWidget* parent, const QString& name, const QString& title)
+    : QWidget(parent), m_title(title)
 {
     setObjectName(name);
     auto* layout = new QVBoxLayout(this);
@@ -44,8 +45,8 @@ void ChartPanel::clear()
     m_save->setEnabled(false);
 }
 
-void ChartPanel::showBars(const QStringList& categories, const Series& series, std::optional<double> threshold,
-                          const QString& thresholdName)
+void ChartPanel::showBars(const QStringList& categories, const Series& series,
+                          std::optional<double> threshold, const QString& thresholdName)
 {
     clear();
     QChart* chart = m_view->chart();
@@ -104,7 +105,8 @@ Status ChartPanel::savePng(const QString& path) const
 
 void ChartPanel::askAndSave()
 {
-    const QString path = Prompts::instance().saveFileName(this, QStringLiteral("Uložit graf"), m_title + QStringLiteral(".png"),
+    const QString path = Prompts::instance().saveFileName(this, QStringLiteral("Uložit graf"),
+                                                          m_title + QStringLiteral(".png"),
                                                           QStringLiteral("Obrázek PNG (*.png)"));
     if (path.isEmpty())
         return;

@@ -27,29 +27,32 @@ LimitComputation::LimitComputation(Database& db, LimitInput input) : m_db(db), m
 
 Status LimitComputation::checkInput(Database& db, const LimitInput& input)
 {
-    if (!periodOk(input.referenceFrom, input.referenceTo) || !periodOk(input.evaluatedFrom, input.evaluatedTo) ||
-        input.insurer.trimmed().isEmpty())
+    if (!periodOk(input.referenceFrom, input.referenceTo) ||
+        !periodOk(input.evaluatedFrom, input.evaluatedTo) || input.insurer.trimmed().isEmpty())
         return Status::failure(QStringLiteral("Nejsou správně vyplněné vstupní hodnoty pro výběr."));
     const auto insurer = db.scalar(QStringLiteral("select count(*) from ZdrPoj where KodZP=:zp"),
                                    {{QStringLiteral(":zp"), input.insurer.trimmed()}});
     if (!insurer)
         return insurer.status();
     if (insurer->toInt() == 0)
-        return Status::failure(
-            QStringLiteral("Zdravotní pojišťovna %1 není v číselníku pojišťoven.").arg(input.insurer.trimmed()));
+        return Status::failure(QStringLiteral("Zdravotní pojišťovna %1 není v číselníku pojišťoven.")
+                                   .arg(input.insurer.trimmed()));
     return Workload::staffHundredths(db, input.facilityIcz).status();
 }
 
 Status LimitComputation::prepareTables(Database& db)
 {
-    const QString date = db.engine() == Engine::PostgreSQL ? QStringLiteral("timestamp(3)") : QStringLiteral("datetime");
+    const QString date =
+        db.engine() == Engine::PostgreSQL ? QStringLiteral("timestamp(3)") : QStringLiteral("datetime");
     return db.execAll(
-        {QStringLiteral("create temp table if not exists VypUVx (RC char(10), Jmeno varchar(15), VD1 int, VD2 int, "
-                        "VD3 int, Vykon char(5), Datum %1, Pocet int, Body int, Kc decimal(12,2), KN1 int, "
-                        "KN2 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), Diag3 varchar(5))")
+        {QStringLiteral(
+             "create temp table if not exists VypUVx (RC char(10), Jmeno varchar(15), VD1 int, VD2 int, "
+             "VD3 int, Vykon char(5), Datum %1, Pocet int, Body int, Kc decimal(12,2), KN1 int, "
+             "KN2 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), Diag3 varchar(5))")
              .arg(date),
-         QStringLiteral("create temp table if not exists SumVypUVx (RC char(10), Jmeno varchar(15), VD1 int, "
-                        "VD2 int, Pocet int, Body int, Kc decimal(12,2), KN1 int, KN2 int, MNPac int, VD3 int)")});
+         QStringLiteral(
+             "create temp table if not exists SumVypUVx (RC char(10), Jmeno varchar(15), VD1 int, "
+             "VD2 int, Pocet int, Body int, Kc decimal(12,2), KN1 int, KN2 int, MNPac int, VD3 int)")});
 }
 
 Result<int> LimitComputation::fillProcedures(Period period)
@@ -65,20 +68,22 @@ Result<int> LimitComputation::fillProcedures(Period period)
     const QString vd2 = LimitFormula::flagSql(f.additional, QStringLiteral("b"), p);
     const QString vd3 = LimitFormula::flagSql(f.excluded, QStringLiteral("c"), p);
     // KN1 counts the procedures 21113, 21115 and 21315; KN2 the procedures 21221 and 21415.
-    const QString sql = QStringLiteral(
-        "insert into VypUVx (RC,Jmeno,VD1,VD2,VD3,Vykon,Datum,Pocet,Body,Kc,KN1,KN2,DiagZakl,Diag1,Diag2,Diag3) "
-        "select Pacienti.RC, substr(coalesce(Pacienti.Prijmeni,'')||' '||coalesce(Pacienti.Jmeno,''),1,15), "
-        "%1, %2, %3, Vykony.Vykon, Vykony.Datum, Vykony.Pocet, Vykony.Pocet*Vykony.JBody, "
-        "Vykony.Pocet*Vykony.JBody*cast(:pv as integer)/100.0, "
-        "case when Vykony.Vykon in ('21113','21115','21315') then Vykony.Pocet else 0 end, "
-        "case when Vykony.Vykon in ('21221','21415') then Vykony.Pocet else 0 end, "
-        "Zadanky.DiagZakl, Zadanky.Diag1, Zadanky.Diag2, Zadanky.Diag3 "
-        "from Vykony join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
-        "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
-        "join Pracov on Pracov.Kod=Vykony.RHPrac "
-        "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
-        "and Vykony.Datum>=:od and Vykony.Datum<:po")
-                            .arg(vd1, vd2, vd3);
+    const QString sql =
+        QStringLiteral("insert into VypUVx "
+                       "(RC,Jmeno,VD1,VD2,VD3,Vykon,Datum,Pocet,Body,Kc,KN1,KN2,DiagZakl,Diag1,Diag2,Diag3) "
+                       "select Pacienti.RC, substr(coalesce(Pacienti.Prijmeni,'')||' "
+                       "'||coalesce(Pacienti.Jmeno,''),1,15), "
+                       "%1, %2, %3, Vykony.Vykon, Vykony.Datum, Vykony.Pocet, Vykony.Pocet*Vykony.JBody, "
+                       "Vykony.Pocet*Vykony.JBody*cast(:pv as integer)/100.0, "
+                       "case when Vykony.Vykon in ('21113','21115','21315') then Vykony.Pocet else 0 end, "
+                       "case when Vykony.Vykon in ('21221','21415') then Vykony.Pocet else 0 end, "
+                       "Zadanky.DiagZakl, Zadanky.Diag1, Zadanky.Diag2, Zadanky.Diag3 "
+                       "from Vykony join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
+                       "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
+                       "join Pracov on Pracov.Kod=Vykony.RHPrac "
+                       "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
+                       "and Vykony.Datum>=:od and Vykony.Datum<:po")
+            .arg(vd1, vd2, vd3);
     if (auto r = m_db.exec(QStringLiteral("delete from VypUVx")); !r)
         return r.status();
     const auto rows = m_db.exec(sql, p);
@@ -131,9 +136,10 @@ Result<ReferenceFigures> LimitComputation::referenceStep()
                            "průměrnou úhradu PUROo nelze spočítat."));
     if (Status s = markCostly(r); !s)
         return s;
-    auto q = m_db.query(QStringLiteral(
-        "select count(distinct RC), coalesce(sum(MNPac),0), coalesce(sum(case when MNPac=1 then Body else 0 end),0), "
-        "coalesce(sum(case when MNPac=0 then VD2 else 0 end),0) from SumVypUVx"));
+    auto q =
+        m_db.query(QStringLiteral("select count(distinct RC), coalesce(sum(MNPac),0), coalesce(sum(case when "
+                                  "MNPac=1 then Body else 0 end),0), "
+                                  "coalesce(sum(case when MNPac=0 then VD2 else 0 end),0) from SumVypUVx"));
     if (!q)
         return q.status();
     if (!q->next())

@@ -11,7 +11,11 @@ namespace velmora::reports {
 class LimitComputation
 {
 public:
-    enum class Period { Reference, Evaluated };
+    enum class Period
+    {
+        Reference,
+        Evaluated
+    };
 
     LimitComputation(Database& db, LimitInput input);
 

@@ -11,7 +11,16 @@
 namespace velmora::reports {
 
 // The formula types of the yearly decrees: UV the payment decree, KV the compensation decree.
-enum class FormulaType { UV2022, KV2022, UV2021, KV2021, UV2020, KV2020, UV2019 };
+enum class FormulaType
+{
+    UV2022,
+    KV2022,
+    UV2021,
+    KV2021,
+    UV2020,
+    KV2020,
+    UV2019
+};
 
 // Which diagnoses a set holds: three-character groups, ranges compared as text (bounds included) and
 // single codes.
@@ -33,9 +42,9 @@ struct LimitFormula
     QString description; // "Výpočet dle Úhradové vyhlášky MZ pro rok 2022"
     int pointValue = 0;  // haléře per point
     bool compensation = false;
-    int kn1 = 0;         // when s1 < 0.5
-    int kn2 = 0;         // when s2 > 0.14
-    int kn3 = 0;         // when s3 > 0.05
+    int kn1 = 0;             // when s1 < 0.5
+    int kn2 = 0;             // when s2 > 0.14
+    int kn3 = 0;             // when s3 > 0.05
     bool kn4Allowed = false; // 0.02 when further education is documented
     int raise = 0;           // added to the point value when s3 > 0.05
     int higherRaise = 0;     // when s3 > 0.07 (0: none)

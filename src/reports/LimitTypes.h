@@ -27,9 +27,9 @@ struct ReferenceFigures
     std::int64_t averagePoints = 0;   // their points
     std::int64_t costlyPatients = 0;
     std::int64_t costlyPoints = 0;
-    Ratio puroo;                      // PUROo in haléře
-    Ratio uhrmr;                      // UHRMr in haléře
-    std::int64_t popRefZ = 0;         // POPrefZ
+    Ratio puroo;              // PUROo in haléře
+    Ratio uhrmr;              // UHRMr in haléře
+    std::int64_t popRefZ = 0; // POPrefZ
 };
 
 // The figures of the decree computation. Amounts are exact fractions of haléře; coefficients in

@@ -5,16 +5,18 @@
 namespace velmora::reports {
 
 Result<PointValueCheck::Counts> PointValueCheck::count(Database& db, const QString& facilityIcz,
-                                                       const QString& insurer, const QDate& from, const QDate& to)
+                                                       const QString& insurer, const QDate& from,
+                                                       const QDate& to)
 {
-    auto q = db.query(QStringLiteral("select count(distinct Vykony.PKPacienta), coalesce(sum(Vykony.Pocet*Vykony.JBody),0) "
-                                     "from Vykony join Pracov on Vykony.RHPrac=Pracov.Kod "
-                                     "where Pracov.ICZ=:icz and Vykony.KodZP=:zp "
-                                     "and Vykony.Datum>=:od and Vykony.Datum<:po"),
-                      {{QStringLiteral(":icz"), facilityIcz},
-                       {QStringLiteral(":zp"), insurer.trimmed()},
-                       {QStringLiteral(":od"), from},
-                       {QStringLiteral(":po"), to.addDays(1)}});
+    auto q = db.query(
+        QStringLiteral("select count(distinct Vykony.PKPacienta), coalesce(sum(Vykony.Pocet*Vykony.JBody),0) "
+                       "from Vykony join Pracov on Vykony.RHPrac=Pracov.Kod "
+                       "where Pracov.ICZ=:icz and Vykony.KodZP=:zp "
+                       "and Vykony.Datum>=:od and Vykony.Datum<:po"),
+        {{QStringLiteral(":icz"), facilityIcz},
+         {QStringLiteral(":zp"), insurer.trimmed()},
+         {QStringLiteral(":od"), from},
+         {QStringLiteral(":po"), to.addDays(1)}});
     if (!q)
         return q.status();
     Counts c;
@@ -33,12 +35,12 @@ QString PointValueCheck::groupThousands(std::int64_t value)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-Result<PointValueCheck::Verdict> PointValueCheck::verdict(std::int64_t pbRo, std::int64_t poRo, std::int64_t poHo,
-                                                          std::int64_t pbHo)
+Result<PointValueCheck::Verdict> PointValueCheck::verdict(std::int64_t pbRo, std::int64_t poRo,
+                                                          std::int64_t poHo, std::int64_t pbHo)
 {
     if (poRo == 0)
-        return Result<Verdict>::failure(
-            QStringLiteral("V referenčním období nejsou žádní ošetření pojištěnci (PoRo = 0), OpZp nelze spočítat."));
+        return Result<Verdict>::failure(QStringLiteral(
+            "V referenčním období nejsou žádní ošetření pojištěnci (PoRo = 0), OpZp nelze spočítat."));
     Verdict v;
     v.opZp = Ratio(Ratio::Int(poHo) * pbRo, poRo).rounded();
     v.difference = v.opZp - pbHo;
@@ -48,9 +50,12 @@ Result<PointValueCheck::Verdict> PointValueCheck::verdict(std::int64_t pbRo, std
     QStringList lines;
     if (v.difference > 0) {
         v.tone = Tone::Reserve;
-        lines = {QStringLiteral("K překročení hranice pro"), QStringLiteral("krácení hodnoty bodů"),
-                 QStringLiteral("máte ještě,"), QStringLiteral("při stejném počtu"),
-                 QStringLiteral("ošetřených pojištěnců,"), QStringLiteral("rezervu %1 bodů.").arg(amount)};
+        lines = {QStringLiteral("K překročení hranice pro"),
+                 QStringLiteral("krácení hodnoty bodů"),
+                 QStringLiteral("máte ještě,"),
+                 QStringLiteral("při stejném počtu"),
+                 QStringLiteral("ošetřených pojištěnců,"),
+                 QStringLiteral("rezervu %1 bodů.").arg(amount)};
     } else if (v.difference == 0) {
         v.tone = Tone::Border;
         lines = {QStringLiteral("Jste přesně na hranici"), QStringLiteral("pro krácení hodnoty bodů.")};

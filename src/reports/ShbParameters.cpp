@@ -74,15 +74,17 @@ Status ShbParameters::save(Database& db) const
                            {QStringLiteral(":poh"), qlonglong(poHo)}};
     // The tables hold one row each; a database that lost it gets it back.
     for (const auto& [update, insert, params] :
-         {std::tuple{QStringLiteral("update UlozPar1 set SHB_ICZ=:icz, SHB_ZP=:zp, SHB_DatOdRo=:odro, "
-                                    "SHB_DatDoRo=:doro, SHB_DatOdHo=:odho, SHB_DatDoHo=:doho"),
-                     QStringLiteral("insert into UlozPar1 (SHB_ICZ, SHB_ZP, SHB_DatOdRo, SHB_DatDoRo, SHB_DatOdHo, "
-                                    "SHB_DatDoHo) values (:icz, :zp, :odro, :doro, :odho, :doho)"),
-                     first},
-          std::tuple{QStringLiteral("update UlozPar2 set SHB_ICZ=:icz, SHB_PBRo=:pb, SHB_PORo=:por, SHB_POHo=:poh"),
-                     QStringLiteral("insert into UlozPar2 (SHB_ICZ, SHB_PBRo, SHB_PORo, SHB_POHo) "
-                                    "values (:icz, :pb, :por, :poh)"),
-                     second}}) {
+         {std::tuple{
+              QStringLiteral("update UlozPar1 set SHB_ICZ=:icz, SHB_ZP=:zp, SHB_DatOdRo=:odro, "
+                             "SHB_DatDoRo=:doro, SHB_DatOdHo=:odho, SHB_DatDoHo=:doho"),
+              QStringLiteral("insert into UlozPar1 (SHB_ICZ, SHB_ZP, SHB_DatOdRo, SHB_DatDoRo, SHB_DatOdHo, "
+                             "SHB_DatDoHo) values (:icz, :zp, :odro, :doro, :odho, :doho)"),
+              first},
+          std::tuple{
+              QStringLiteral("update UlozPar2 set SHB_ICZ=:icz, SHB_PBRo=:pb, SHB_PORo=:por, SHB_POHo=:poh"),
+              QStringLiteral("insert into UlozPar2 (SHB_ICZ, SHB_PBRo, SHB_PORo, SHB_POHo) "
+                             "values (:icz, :pb, :por, :poh)"),
+              second}}) {
         const auto r = db.exec(update, params);
         if (!r)
             return r.status();

@@ -17,7 +17,8 @@ struct StatPeriod
 };
 
 // Which procedures the workload counts.
-enum class KorkoMode {
+enum class KorkoMode
+{
     ByBatchDate,       // by the date of the batch that took them
     PerformedAll,      // by the date performed
     PerformedBilled,   // performed and already in a batch
@@ -25,7 +26,12 @@ enum class KorkoMode {
 };
 
 // Which referrals the statistical report counts.
-enum class ReferralState { All, Closed, Open };
+enum class ReferralState
+{
+    All,
+    Closed,
+    Open
+};
 
 // The workload figures: the norm is staff x working days x hours a day.
 struct KorkoFigures

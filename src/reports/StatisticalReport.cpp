@@ -51,7 +51,8 @@ Status StatisticalReport::reset(Database& db)
 
 Result<std::vector<StatGroupRow>> StatisticalReport::groupRows(Database& db)
 {
-    auto q = db.query(QStringLiteral("select Zkratka, Nazev from StatVyk order by %1").arg(db.dialect().storedOrder()));
+    auto q = db.query(
+        QStringLiteral("select Zkratka, Nazev from StatVyk order by %1").arg(db.dialect().storedOrder()));
     if (!q)
         return q.status();
     std::vector<StatGroupRow> rows;
@@ -85,7 +86,8 @@ Status StatisticalReport::countGroups(Database& db, const StatPeriod& period, Re
     return {};
 }
 
-Result<StatisticalFigures> StatisticalReport::compute(Database& db, const StatPeriod& period, ReferralState state)
+Result<StatisticalFigures> StatisticalReport::compute(Database& db, const StatPeriod& period,
+                                                      ReferralState state)
 {
     if (Status s = Workload::checkPeriod(period.from, period.to); !s)
         return s;
@@ -102,11 +104,12 @@ Result<StatisticalFigures> StatisticalReport::compute(Database& db, const StatPe
             f.selectedGroups += g.count;
     }
 
-    auto referrals = db.query(QStringLiteral("select Zadanky.DiagZakl, substr(Zadanky.RC,3,2), Zadanky.Novy, count(*) ") +
-                                  referralConditions(state) +
-                                  QStringLiteral(" and Zadanky.DiagZakl is not null "
-                                                 "group by Zadanky.DiagZakl, substr(Zadanky.RC,3,2), Zadanky.Novy"),
-                              Workload::bind(period));
+    auto referrals =
+        db.query(QStringLiteral("select Zadanky.DiagZakl, substr(Zadanky.RC,3,2), Zadanky.Novy, count(*) ") +
+                     referralConditions(state) +
+                     QStringLiteral(" and Zadanky.DiagZakl is not null "
+                                    "group by Zadanky.DiagZakl, substr(Zadanky.RC,3,2), Zadanky.Novy"),
+                 Workload::bind(period));
     if (!referrals)
         return referrals.status();
     std::vector<ReferralGroup> counted;
@@ -114,8 +117,9 @@ Result<StatisticalFigures> StatisticalReport::compute(Database& db, const StatPe
         counted.push_back({referrals->value(0).toString().trimmed(), referrals->value(1).toString(),
                            referrals->value(2).toInt() == 1, referrals->value(3).toLongLong()});
 
-    auto rows = db.query(QStringLiteral("select DiagOd, DiagDo, Radek, Nazev from StatDiag order by Radek, %1")
-                             .arg(db.dialect().storedOrder()));
+    auto rows =
+        db.query(QStringLiteral("select DiagOd, DiagDo, Radek, Nazev from StatDiag order by Radek, %1")
+                     .arg(db.dialect().storedOrder()));
     if (!rows)
         return rows.status();
     while (rows->next())
@@ -160,9 +164,9 @@ Result<StatisticalFigures> StatisticalReport::compute(Database& db, const StatPe
         f.total += row.total;
     }
 
-    const auto patients = db.scalar(QStringLiteral("select count(distinct Zadanky.PKPacienta) ") +
-                                        referralConditions(state),
-                                    Workload::bind(period));
+    const auto patients =
+        db.scalar(QStringLiteral("select count(distinct Zadanky.PKPacienta) ") + referralConditions(state),
+                  Workload::bind(period));
     if (!patients)
         return patients.status();
     f.patients = patients->toLongLong();
@@ -177,23 +181,24 @@ Status StatisticalReport::store(Database& db, const StatisticalFigures& figures)
     if (Status s = reset(db); !s)
         return s;
     for (const StatGroupRow& g : figures.groups) {
-        const auto r = db.exec(QStringLiteral("update StatVyk set Pocet=:p where coalesce(trim(Zkratka),'')=:z"),
-                               {{QStringLiteral(":p"), qlonglong(g.count)}, {QStringLiteral(":z"), g.code}});
+        const auto r =
+            db.exec(QStringLiteral("update StatVyk set Pocet=:p where coalesce(trim(Zkratka),'')=:z"),
+                    {{QStringLiteral(":p"), qlonglong(g.count)}, {QStringLiteral(":z"), g.code}});
         if (!r)
             return r.status();
     }
     for (const StatDiagRow& row : figures.diagnoses) {
-        const auto r = db.exec(
-            QStringLiteral("update StatDiag set MPocet=:m, ZPocet=:z, NPocet=:n, CPocet=:c "
-                           "where coalesce(trim(DiagOd),'')=:od and coalesce(trim(DiagDo),'')=:do "
-                           "and coalesce(trim(Radek),'')=:radek"),
-            {{QStringLiteral(":m"), qlonglong(row.men)},
-             {QStringLiteral(":z"), qlonglong(row.women)},
-             {QStringLiteral(":n"), qlonglong(row.fresh)},
-             {QStringLiteral(":c"), qlonglong(row.total)},
-             {QStringLiteral(":od"), row.from},
-             {QStringLiteral(":do"), row.to},
-             {QStringLiteral(":radek"), row.line}});
+        const auto r =
+            db.exec(QStringLiteral("update StatDiag set MPocet=:m, ZPocet=:z, NPocet=:n, CPocet=:c "
+                                   "where coalesce(trim(DiagOd),'')=:od and coalesce(trim(DiagDo),'')=:do "
+                                   "and coalesce(trim(Radek),'')=:radek"),
+                    {{QStringLiteral(":m"), qlonglong(row.men)},
+                     {QStringLiteral(":z"), qlonglong(row.women)},
+                     {QStringLiteral(":n"), qlonglong(row.fresh)},
+                     {QStringLiteral(":c"), qlonglong(row.total)},
+                     {QStringLiteral(":od"), row.from},
+                     {QStringLiteral(":do"), row.to},
+                     {QStringLiteral(":radek"), row.line}});
         if (!r)
             return r.status();
     }
@@ -205,8 +210,8 @@ Status StatisticalReport::store(Database& db, const StatisticalFigures& figures)
     return tx.commit();
 }
 
-Result<std::vector<StatisticalReport::Month>> StatisticalReport::monthlyGroups(Database& db, const StatPeriod& period,
-                                                                               ReferralState state)
+Result<std::vector<StatisticalReport::Month>>
+StatisticalReport::monthlyGroups(Database& db, const StatPeriod& period, ReferralState state)
 {
     if (Status s = Workload::checkPeriod(period.from, period.to); !s)
         return s;
@@ -214,7 +219,8 @@ Result<std::vector<StatisticalReport::Month>> StatisticalReport::monthlyGroups(D
     if (!groups)
         return groups.status();
     std::vector<Month> months;
-    for (QDate first(period.from.year(), period.from.month(), 1); first <= period.to; first = first.addMonths(1)) {
+    for (QDate first(period.from.year(), period.from.month(), 1); first <= period.to;
+         first = first.addMonths(1)) {
         const StatPeriod part{period.facilityIcz, std::max(first, period.from),
                               std::min(first.addMonths(1).addDays(-1), period.to)};
         std::vector<StatGroupRow> rows = *groups;

@@ -25,7 +25,8 @@ public:
         QDate first;
         std::vector<std::int64_t> counts;
     };
-    static Result<std::vector<Month>> monthlyGroups(Database& db, const StatPeriod& period, ReferralState state);
+    static Result<std::vector<Month>> monthlyGroups(Database& db, const StatPeriod& period,
+                                                    ReferralState state);
 
     // The codes of the procedures in use of the three reported groups, for the printed report's footnote.
     static Result<QString> groupCodesText(Database& db);

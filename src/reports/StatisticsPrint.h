@@ -19,7 +19,7 @@ public:
         QString facilityName;
         KorkoFigures korko;
         StatisticalFigures figures;
-        QString groupCodes;    // the footnote of the reported groups
+        QString groupCodes;     // the footnote of the reported groups
         QStringList chartFiles; // absolute paths of PNG images
     };
     // From the practice's own layout in the program folder, or the shipped one.

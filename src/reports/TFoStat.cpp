@@ -35,8 +35,7 @@ namespace {
 
 const QString kKey = QStringLiteral("TFoStat");
 
-template <class W>
-W* named(W* widget, const char* name)
+template <class W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -80,8 +79,9 @@ QString decimal(const Ratio& value, int decimals)
 
 QString dateText(const QVariant& v)
 {
-    const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
-                                                       : QDate::fromString(v.toString().left(10), Qt::ISODate);
+    const QDate d = v.typeId() == QMetaType::QDateTime
+                        ? v.toDateTime().date()
+                        : QDate::fromString(v.toString().left(10), Qt::ISODate);
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
@@ -121,8 +121,10 @@ TFoStat::TFoStat(Shell& shell)
 
     auto* charts = new QHBoxLayout;
     layout->addLayout(charts, 2);
-    m_chartGroups = new ChartPanel(this, QStringLiteral("GrafSkupiny"), QStringLiteral("Výkony podle skupin po měsících"));
-    m_chartKorko = new ChartPanel(this, QStringLiteral("GrafKorko"), QStringLiteral("KORKO po měsících roku"));
+    m_chartGroups = new ChartPanel(this, QStringLiteral("GrafSkupiny"),
+                                   QStringLiteral("Výkony podle skupin po měsících"));
+    m_chartKorko =
+        new ChartPanel(this, QStringLiteral("GrafKorko"), QStringLiteral("KORKO po měsících roku"));
     charts->addWidget(m_chartGroups);
     charts->addWidget(m_chartKorko);
 
@@ -200,8 +202,8 @@ QGroupBox* TFoStat::buildKorko()
     m_edSumHod = figure(box, "EdSumHod");
     m_edKorko = figure(box, "EdKorko");
     int row = 0;
-    auto line = [&](const QString& label, QWidget* first, const QString& between = {}, QWidget* second = nullptr,
-                    const QString& after = {}) {
+    auto line = [&](const QString& label, QWidget* first, const QString& between = {},
+                    QWidget* second = nullptr, const QString& after = {}) {
         figures->addWidget(new QLabel(label, box), row, 0);
         figures->addWidget(first, row, 1);
         if (!between.isEmpty())
@@ -215,14 +217,16 @@ QGroupBox* TFoStat::buildKorko()
     line(QStringLiteral("Fyzický počet pracovníků"), m_edFyzPrac);
     line(QStringLiteral("Počet pracovních dní"), m_edPrDny);
     line(QStringLiteral("Normovaný počet hodin"), m_edHodDen, QStringLiteral("/ pracovní den"));
-    line(QStringLiteral("Normovaný počet minut"), m_edNormMin, QStringLiteral("="), m_edNormHod, QStringLiteral("hod"));
-    line(QStringLiteral("Odpracovaný počet minut"), m_edSumMin, QStringLiteral("="), m_edSumHod, QStringLiteral("hod"));
+    line(QStringLiteral("Normovaný počet minut"), m_edNormMin, QStringLiteral("="), m_edNormHod,
+         QStringLiteral("hod"));
+    line(QStringLiteral("Odpracovaný počet minut"), m_edSumMin, QStringLiteral("="), m_edSumHod,
+         QStringLiteral("hod"));
     line(QStringLiteral("Koeficient"), m_edKorko);
 
     layout->addWidget(new QLabel(QStringLiteral("Vybrané položky"), box));
     m_grPolozky = grid(box, "GridPolozky",
-                       {QStringLiteral("RČ"), QStringLiteral("Výkon"), QStringLiteral("Datum_V"), QStringLiteral("Dávka"),
-                        QStringLiteral("Datum_D"), QStringLiteral("Minuty")});
+                       {QStringLiteral("RČ"), QStringLiteral("Výkon"), QStringLiteral("Datum_V"),
+                        QStringLiteral("Dávka"), QStringLiteral("Datum_D"), QStringLiteral("Minuty")});
     layout->addWidget(m_grPolozky, 1);
     return box;
 }
@@ -259,7 +263,8 @@ QGroupBox* TFoStat::buildReport()
 
     auto* groups = new QGroupBox(QStringLiteral("Vybrané výkony"), box);
     auto* groupsLayout = new QGridLayout(groups);
-    m_grStatVyk = grid(groups, "GridStatVyk", {QStringLiteral("Zkratka"), QStringLiteral("Popis"), QStringLiteral("Počet")});
+    m_grStatVyk = grid(groups, "GridStatVyk",
+                       {QStringLiteral("Zkratka"), QStringLiteral("Popis"), QStringLiteral("Počet")});
     m_grStatVyk->setMaximumHeight(150);
     groupsLayout->addWidget(m_grStatVyk, 0, 0, 1, 4);
     m_lbCVPocet = named(new QLabel(groups), "LbCVPocet");
@@ -274,8 +279,9 @@ QGroupBox* TFoStat::buildReport()
         QStringLiteral(" III. Indikace léčebné reahabilitace (dělení diagnóz podle MKN 10) "), box);
     auto* diagLayout = new QGridLayout(diagnoses);
     m_grStatDiag = grid(diagnoses, "GridStatDiag",
-                        {QStringLiteral("DiagOd"), QStringLiteral("DiagDo"), QStringLiteral("Řádek"), QStringLiteral("Obsah"),
-                         QStringLiteral("Muži"), QStringLiteral("Ženy"), QStringLiteral("Celkem"), QStringLiteral("Noví")});
+                        {QStringLiteral("DiagOd"), QStringLiteral("DiagDo"), QStringLiteral("Řádek"),
+                         QStringLiteral("Obsah"), QStringLiteral("Muži"), QStringLiteral("Ženy"),
+                         QStringLiteral("Celkem"), QStringLiteral("Noví")});
     diagLayout->addWidget(m_grStatDiag, 0, 0, 1, 6);
     m_spPac = named(new QLabel(diagnoses), "SPPac");
     m_lbMPocet = named(new QLabel(diagnoses), "LbMPocet");
@@ -361,7 +367,8 @@ void TFoStat::computeKorko()
     bool daysOk = false;
     const int days = m_edPrDny->text().trimmed().toInt(&daysOk);
     if (!daysOk || days < 0) {
-        tell(QStringLiteral("Počet pracovních dní zadejte celým číslem (zadáno „%1“).").arg(m_edPrDny->text().trimmed()));
+        tell(QStringLiteral("Počet pracovních dní zadejte celým číslem (zadáno „%1“).")
+                 .arg(m_edPrDny->text().trimmed()));
         return;
     }
     auto figures = Workload::compute(m_db, p, mode(), *hours);
@@ -458,7 +465,8 @@ void TFoStat::showReport()
     auto groups = m_figures.groups;
     if (groups.empty()) {
         // Before a computation the groups show with nothing counted.
-        if (auto q = m_db.query(QStringLiteral("select Zkratka, Nazev from StatVyk order by %1").arg(m_db.dialect().storedOrder())))
+        if (auto q = m_db.query(QStringLiteral("select Zkratka, Nazev from StatVyk order by %1")
+                                    .arg(m_db.dialect().storedOrder())))
             while (q->next())
                 groups.push_back({q->value(0).toString().trimmed(), q->value(1).toString(), 0});
     }
@@ -469,8 +477,8 @@ void TFoStat::showReport()
     for (int r = 0; r < int(m_figures.diagnoses.size()); ++r) {
         const StatDiagRow& d = m_figures.diagnoses[r];
         setRow(m_grStatDiag, r,
-               {d.from, d.to, d.line, d.name, QString::number(d.men), QString::number(d.women), QString::number(d.total),
-                QString::number(d.fresh)},
+               {d.from, d.to, d.line, d.name, QString::number(d.men), QString::number(d.women),
+                QString::number(d.total), QString::number(d.fresh)},
                4);
     }
     m_lbCVPocet->setText(QString::number(m_figures.groupsTotal));

@@ -34,8 +34,7 @@ const QString kKey = QStringLiteral("TFoVypSHB");
 constexpr int kNarrowWidth = 687;
 constexpr int kWideWidth = 1537;
 
-template <class W>
-W* named(W* widget, const char* name)
+template <class W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -97,10 +96,24 @@ std::optional<std::int64_t> wholeNumber(const QString& text)
 
 const char* const kValueNames[] = {"LbPOPzpoZ", "LbPOPrefZ", "LbPlusDG", "LbPOPzpoMh", "LbPUROo", "LbUHRMh",
                                    "LbUHRMr",   "LbKN",      "LbMaxUhr", "LbAktUhr",   "LbZbyva"};
-const char* const kValueCaptions[] = {"POPzpoZ  =", "POPrefZ =", "PlusDG  =", "POPzpoMh =", "PUROo    =", "UHRMh    =",
-                                      "UHRMr    =", "KN       = KN1 + KN2 + KN3 + KN4", "MaxUhr =", "AktUhr =",
-                                      "Zbývá  ="};
-enum Value { POPzpoZ, POPrefZ, PlusDG, POPzpoMh, PUROo, UHRMh, UHRMr, KN, MaxUhr, AktUhr, Zbyva };
+const char* const kValueCaptions[] = {
+    "POPzpoZ  =", "POPrefZ =",  "PlusDG  =",  "POPzpoMh =",
+    "PUROo    =", "UHRMh    =", "UHRMr    =", "KN       = KN1 + KN2 + KN3 + KN4",
+    "MaxUhr =",   "AktUhr =",   "Zbývá  ="};
+enum Value
+{
+    POPzpoZ,
+    POPrefZ,
+    PlusDG,
+    POPzpoMh,
+    PUROo,
+    UHRMh,
+    UHRMr,
+    KN,
+    MaxUhr,
+    AktUhr,
+    Zbyva
+};
 
 struct Filter
 {
@@ -129,7 +142,8 @@ TFoVypSHB::TFoVypSHB(Shell& shell)
     left->setFixedWidth(kNarrowWidth - 20);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    auto* facility = new QLabel(shell.facilityIcz() + QStringLiteral("  ") + Workload::facilityName(m_db, shell.facilityIcz()), left);
+    auto* facility = new QLabel(
+        shell.facilityIcz() + QStringLiteral("  ") + Workload::facilityName(m_db, shell.facilityIcz()), left);
     facility->setObjectName(QStringLiteral("DBNazICZ"));
     facility->setStyleSheet(QStringLiteral("font-weight: bold"));
     leftLayout->addWidget(facility);
@@ -218,7 +232,8 @@ QWidget* TFoVypSHB::buildCheck()
     auto* holder = new QWidget(this);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* box = named(new QGroupBox(QStringLiteral("Výpočet SHB  (sestupná hodnota bodu)"), holder), "GBVypocet");
+    auto* box =
+        named(new QGroupBox(QStringLiteral("Výpočet SHB  (sestupná hodnota bodu)"), holder), "GBVypocet");
     auto* g = new QGridLayout(box);
     m_edVPbRo = figure(box, "EdVPbRo", true);
     m_edVPoHo = figure(box, "EdVPoHo", true);
@@ -241,12 +256,13 @@ QWidget* TFoVypSHB::buildCheck()
         m_edVPoRo->setText(QString::number(m_stored.poRo));
         showVerdict();
     });
-    auto* legend = new QLabel(QStringLiteral("PbRo  - Počet bodů za referenční období\n"
-                                             "PoHo - Počet ošetřovaných unikátních pojištěnců za hodnocené období\n"
-                                             "PoRo - Počet ošetřovaných unikátních pojištěnců za referenční období\n"
-                                             "OpZp - Objem péče zdravotního pojištění bez krácení\n"
-                                             "PbHo - Počet bodů hodnoceného  období (Výsledek = porovnání  PbHo/OpZP)"),
-                              box);
+    auto* legend =
+        new QLabel(QStringLiteral("PbRo  - Počet bodů za referenční období\n"
+                                  "PoHo - Počet ošetřovaných unikátních pojištěnců za hodnocené období\n"
+                                  "PoRo - Počet ošetřovaných unikátních pojištěnců za referenční období\n"
+                                  "OpZp - Objem péče zdravotního pojištění bez krácení\n"
+                                  "PbHo - Počet bodů hodnoceného  období (Výsledek = porovnání  PbHo/OpZP)"),
+                   box);
     legend->setWordWrap(true);
     g->addWidget(legend, 3, 0, 1, 4);
     row->addWidget(box, 3);
@@ -261,7 +277,8 @@ QWidget* TFoVypSHB::buildCheck()
 
 QWidget* TFoVypSHB::buildDecree()
 {
-    auto* box = named(new QGroupBox(QStringLiteral("Výpočet dle Úhradové/Kompenzační  vyhlášky MZ "), this), "GBVypUVx");
+    auto* box = named(new QGroupBox(QStringLiteral("Výpočet dle Úhradové/Kompenzační  vyhlášky MZ "), this),
+                      "GBVypUVx");
     auto* g = new QGridLayout(box);
     m_cbTypVypoctu = named(new QComboBox(box), "CBTypVypoctu");
     m_cbTypVypoctu->setEditable(true);
@@ -287,14 +304,16 @@ QWidget* TFoVypSHB::buildDecree()
     m_lbPodtrzitko->setFixedHeight(6);
     g->addWidget(m_lbPodtrzitko, 12, 0, 1, 3);
     m_chBoxKN4 = named(new QCheckBox(QStringLiteral("KN4"), box), "ChBoxKN4");
-    m_chBoxKN4->setToolTip(QStringLiteral("Doložení potvrzení\r\no celoživotním vzdělávání\r\nnejméně 50% pracovníků"));
+    m_chBoxKN4->setToolTip(
+        QStringLiteral("Doložení potvrzení\r\no celoživotním vzdělávání\r\nnejméně 50% pracovníků"));
     m_lbKNPr = named(new QLabel(QStringLiteral("?"), box), "LbKNPr");
     m_lbKNPr->setToolTip(QStringLiteral("Hodnoty k porovnání"));
     m_bbVypUVx = named(new QPushButton(QStringLiteral("Výpočet"), box), "BbVypUVx");
     g->addWidget(m_chBoxKN4, 8, 3);
     g->addWidget(m_lbKNPr, 9, 3);
     g->addWidget(m_bbVypUVx, 13, 0);
-    m_chart = new ChartPanel(box, QStringLiteral("GrafUhrady"), QStringLiteral("Čerpání úhrady proti limitu"));
+    m_chart =
+        new ChartPanel(box, QStringLiteral("GrafUhrady"), QStringLiteral("Čerpání úhrady proti limitu"));
     g->addWidget(m_chart, 14, 0, 1, 4);
     return box;
 }
@@ -394,8 +413,10 @@ void TFoVypSHB::confirmParameters()
         m_lbVyslSHB->clear();
         return;
     }
-    const auto reference = PointValueCheck::count(m_db, in.facilityIcz, in.insurer, in.referenceFrom, in.referenceTo);
-    const auto evaluated = PointValueCheck::count(m_db, in.facilityIcz, in.insurer, in.evaluatedFrom, in.evaluatedTo);
+    const auto reference =
+        PointValueCheck::count(m_db, in.facilityIcz, in.insurer, in.referenceFrom, in.referenceTo);
+    const auto evaluated =
+        PointValueCheck::count(m_db, in.facilityIcz, in.insurer, in.evaluatedFrom, in.evaluatedTo);
     if (!reference || !evaluated) {
         tell(reference ? evaluated.message() : reference.message());
         return;
@@ -467,7 +488,7 @@ void TFoVypSHB::showVerdict()
         return;
     }
     m_edVOpzp->setText(QString::number(v->opZp));
-    const char* colour = v->tone == PointValueCheck::Tone::Reserve ? "green"
+    const char* colour = v->tone == PointValueCheck::Tone::Reserve  ? "green"
                          : v->tone == PointValueCheck::Tone::Border ? "black"
                                                                     : "red";
     m_lbVyslSHB->setStyleSheet(QStringLiteral("font-weight: bold; color: %1").arg(QLatin1String(colour)));
@@ -615,15 +636,17 @@ void TFoVypSHB::showValues(const LimitResult& r)
     m_values[PUROo]->setText(QStringLiteral("PUROo    = ") + amount(r.puroo));
     m_values[UHRMr]->setText(QStringLiteral("UHRMr    = ") + amount(r.uhrmr));
     m_values[UHRMh]->setText(QStringLiteral("UHRMh    = ") + amount(r.uhrmh));
-    m_values[KN]->setText(QStringLiteral("KN       =  ") + QStringList{hundredths(r.kn1), hundredths(r.kn2),
-                                                                        hundredths(r.kn3), hundredths(r.kn4)}
-                                                                 .join(QStringLiteral(" + ")));
+    m_values[KN]->setText(
+        QStringLiteral("KN       =  ") +
+        QStringList{hundredths(r.kn1), hundredths(r.kn2), hundredths(r.kn3), hundredths(r.kn4)}.join(
+            QStringLiteral(" + ")));
     m_values[MaxUhr]->setText(QStringLiteral("MaxUhr = ") + amount(r.maxUhr));
     m_values[AktUhr]->setText(QStringLiteral("AktUhr = ") + amount(r.aktUhr) + QStringLiteral("  tj. ") +
                               czech(r.sharePercent.toFixed(2)) + QStringLiteral(" %"));
     m_values[Zbyva]->setText(QStringLiteral("Zbývá  = ") + amount(r.remainder));
     m_lbPodtrzitko->setStyleSheet(
-        QStringLiteral("background: %1").arg(r.remainder > Ratio() ? QStringLiteral("green") : QStringLiteral("red")));
+        QStringLiteral("background: %1")
+            .arg(r.remainder > Ratio() ? QStringLiteral("green") : QStringLiteral("red")));
     const double maxKc = double(r.maxUhr.rounded()) / 100.0;
     m_chart->showBars({QStringLiteral("AktUhr"), QStringLiteral("MaxUhr")},
                       {{QStringLiteral("Kč"), {double(r.aktUhr.rounded()) / 100.0, maxKc}}}, maxKc,
@@ -634,20 +657,23 @@ void TFoVypSHB::showShares()
 {
     if (!m_result)
         return;
-    auto percent = [](const Ratio& share) { return czech((share * Ratio(100)).toFixed(2)) + QStringLiteral(" %"); };
+    auto percent = [](const Ratio& share) {
+        return czech((share * Ratio(100)).toFixed(2)) + QStringLiteral(" %");
+    };
     tell(QStringLiteral("KN1 : %1\nKN2 : %2\nKN3 : %3")
              .arg(percent(m_result->s1), percent(m_result->s2), percent(m_result->s3)));
 }
 
 void TFoVypSHB::showRows()
 {
-    const QStringList columns = {QStringLiteral("RC"),    QStringLiteral("Jmeno"), QStringLiteral("VD1"),
-                                 QStringLiteral("VD2"),   QStringLiteral("VD3"),   QStringLiteral("Vykon"),
-                                 QStringLiteral("Datum"), QStringLiteral("Pocet"), QStringLiteral("Body"),
-                                 QStringLiteral("Kc"),    QStringLiteral("KN1"),   QStringLiteral("KN2"),
+    const QStringList columns = {QStringLiteral("RC"),       QStringLiteral("Jmeno"), QStringLiteral("VD1"),
+                                 QStringLiteral("VD2"),      QStringLiteral("VD3"),   QStringLiteral("Vykon"),
+                                 QStringLiteral("Datum"),    QStringLiteral("Pocet"), QStringLiteral("Body"),
+                                 QStringLiteral("Kc"),       QStringLiteral("KN1"),   QStringLiteral("KN2"),
                                  QStringLiteral("DiagZakl"), QStringLiteral("Diag1"), QStringLiteral("Diag2"),
                                  QStringLiteral("Diag3")};
-    auto q = m_db.query(QStringLiteral("select %1 from VypUVx order by RC,Datum").arg(columns.join(QLatin1Char(','))));
+    auto q = m_db.query(
+        QStringLiteral("select %1 from VypUVx order by RC,Datum").arg(columns.join(QLatin1Char(','))));
     m_grid->clear();
     m_grid->setRowCount(0);
     if (!q) {
@@ -663,8 +689,9 @@ void TFoVypSHB::showRows()
             const QVariant v = q->value(c);
             QString text = v.toString().trimmed();
             if (c == 6)
-                text = dateText(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
-                                                                   : QDate::fromString(text.left(10), Qt::ISODate));
+                text = dateText(v.typeId() == QMetaType::QDateTime
+                                    ? v.toDateTime().date()
+                                    : QDate::fromString(text.left(10), Qt::ISODate));
             else if (c == 9)
                 text = czech(QString::number(v.toDouble(), 'f', 2));
             m_grid->setItem(row, c, new QTableWidgetItem(text));
@@ -677,9 +704,10 @@ void TFoVypSHB::showSummary()
 {
     const Filter& filter = kFilters[m_filter];
     const QString where = QString::fromLatin1(filter.condition);
-    auto q = m_db.query(QStringLiteral("select RC,Jmeno,VD1,VD2,VD3,Pocet,Body,Kc,KN1,KN2,MNPac from SumVypUVx %1 "
-                                       "order by RC")
-                            .arg(where));
+    auto q =
+        m_db.query(QStringLiteral("select RC,Jmeno,VD1,VD2,VD3,Pocet,Body,Kc,KN1,KN2,MNPac from SumVypUVx %1 "
+                                  "order by RC")
+                       .arg(where));
     m_grid->clear();
     m_grid->setRowCount(0);
     if (!q) {
@@ -696,13 +724,16 @@ void TFoVypSHB::showSummary()
         const int row = m_grid->rowCount();
         m_grid->insertRow(row);
         for (int c = 0; c < headers.size(); ++c)
-            m_grid->setItem(row, c, new QTableWidgetItem(c == 7 ? czech(QString::number(q->value(c).toDouble(), 'f', 2))
-                                                                : q->value(c).toString().trimmed()));
+            m_grid->setItem(row, c,
+                            new QTableWidgetItem(c == 7
+                                                     ? czech(QString::number(q->value(c).toDouble(), 'f', 2))
+                                                     : q->value(c).toString().trimmed()));
     }
     m_lbPocet->setText(QString::number(m_grid->rowCount()) + QString::fromUtf8(filter.note));
-    auto sums = m_db.query(QStringLiteral("select count(distinct RC),sum(VD1),sum(VD2),sum(Pocet),sum(Body),sum(Kc),"
-                                          "sum(KN1),sum(KN2),sum(MNPac),sum(VD3) from SumVypUVx %1")
-                               .arg(where));
+    auto sums =
+        m_db.query(QStringLiteral("select count(distinct RC),sum(VD1),sum(VD2),sum(Pocet),sum(Body),sum(Kc),"
+                                  "sum(KN1),sum(KN2),sum(MNPac),sum(VD3) from SumVypUVx %1")
+                       .arg(where));
     if (sums && sums->next()) {
         auto n = [&](int c) { return sums->value(c).toLongLong(); };
         m_lbSum->setText(QStringLiteral("Suma  %1  (RČ)  %2+%3  %4  %5  %6  %7  %8  %9  %10")

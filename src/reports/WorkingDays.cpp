@@ -9,7 +9,7 @@ constexpr int kFirstGoodFridayHoliday = 2016;
 
 bool isFixedHoliday(const QDate& day)
 {
-    static constexpr int fixed[][2] = {{1, 1},  {5, 1},   {5, 8},   {7, 5},   {7, 6},  {9, 28},
+    static constexpr int fixed[][2] = {{1, 1},   {5, 1},   {5, 8},   {7, 5},   {7, 6},  {9, 28},
                                        {10, 28}, {11, 17}, {12, 24}, {12, 25}, {12, 26}};
     for (const auto& [month, dayOfMonth] : fixed)
         if (day.month() == month && day.day() == dayOfMonth)

@@ -63,7 +63,8 @@ Result<int> Workload::parseHours(const QString& text)
     const int hours = text.trimmed().toInt(&ok);
     if (!ok || hours < 1 || hours > 24)
         return Result<int>::failure(
-            QStringLiteral("Normovaný počet hodin na pracovní den zadejte celým číslem od 1 do 24 (zadáno „%1“).")
+            QStringLiteral(
+                "Normovaný počet hodin na pracovní den zadejte celým číslem od 1 do 24 (zadáno „%1“).")
                 .arg(text.trimmed()));
     return hours;
 }
@@ -76,7 +77,8 @@ Result<int> Workload::staffHundredths(Database& db, const QString& facilityIcz)
         return q.status();
     if (!q->next())
         return Result<int>::failure(
-            QStringLiteral("Pracoviště %1 nemá v databázi své parametry (Parametry zařízení).").arg(facilityIcz));
+            QStringLiteral("Pracoviště %1 nemá v databázi své parametry (Parametry zařízení).")
+                .arg(facilityIcz));
     const auto staff = Money::fromVariant(q->value(0));
     return staff ? int(staff->halere()) : 0;
 }
@@ -128,8 +130,9 @@ Result<std::int64_t> Workload::workedMinutes(Database& db, const StatPeriod& per
         const auto kfj = scaled(q->value(2), kCoefficientScale);
         if (!kfj || *kfj == 0)
             return Result<std::int64_t>::failure(
-                QStringLiteral("Výkon %1 má v seznamu používaných výkonů nulový nebo nevyplněný koeficient KfJ, "
-                               "odpracované minuty nelze spočítat.")
+                QStringLiteral(
+                    "Výkon %1 má v seznamu používaných výkonů nulový nebo nevyplněný koeficient KfJ, "
+                    "odpracované minuty nelze spočítat.")
                     .arg(code));
         if (!kfc)
             return Result<std::int64_t>::failure(
@@ -166,7 +169,9 @@ QString Workload::quarterLabel(const QDate& from, const QDate& to)
 
 QString Workload::facilityName(Database& db, const QString& facilityIcz)
 {
-    return db.scalar(QStringLiteral("select Nazev from Param where SmlZariz=:icz"), {{QStringLiteral(":icz"), facilityIcz}})
+    return db
+        .scalar(QStringLiteral("select Nazev from Param where SmlZariz=:icz"),
+                {{QStringLiteral(":icz"), facilityIcz}})
         .valueOr(QVariant())
         .toString();
 }
@@ -181,8 +186,9 @@ Status Workload::resetSelection(Database& db)
         return tx.status();
     if (auto r = db.exec(QStringLiteral("delete from Vyber")); !r)
         return r.status();
-    if (auto r = db.exec(QStringLiteral("insert into Vyber (KPrDny, KHodDen, KSumMin, PText) values (0, :h, 0, :t)"),
-                         {{QStringLiteral(":h"), kDefaultHoursPerDay}, {QStringLiteral(":t"), *codes}});
+    if (auto r = db.exec(
+            QStringLiteral("insert into Vyber (KPrDny, KHodDen, KSumMin, PText) values (0, :h, 0, :t)"),
+            {{QStringLiteral(":h"), kDefaultHoursPerDay}, {QStringLiteral(":t"), *codes}});
         !r)
         return r.status();
     return tx.commit();
@@ -191,16 +197,18 @@ Status Workload::resetSelection(Database& db)
 Status Workload::store(Database& db, const StatPeriod& period, const KorkoFigures& figures)
 {
     return db
-        .exec(QStringLiteral("update Vyber set DatOd=:od, DatDo=:do, KPrDny=:dny, KHodDen=:hod, KSumMin=:min"),
-              {{QStringLiteral(":od"), period.from},
-               {QStringLiteral(":do"), period.to},
-               {QStringLiteral(":dny"), figures.workingDays},
-               {QStringLiteral(":hod"), figures.hoursPerDay},
-               {QStringLiteral(":min"), qlonglong(figures.workedMinutes)}})
+        .exec(
+            QStringLiteral("update Vyber set DatOd=:od, DatDo=:do, KPrDny=:dny, KHodDen=:hod, KSumMin=:min"),
+            {{QStringLiteral(":od"), period.from},
+             {QStringLiteral(":do"), period.to},
+             {QStringLiteral(":dny"), figures.workingDays},
+             {QStringLiteral(":hod"), figures.hoursPerDay},
+             {QStringLiteral(":min"), qlonglong(figures.workedMinutes)}})
         .status();
 }
 
-Result<KorkoFigures> Workload::compute(Database& db, const StatPeriod& period, KorkoMode mode, int hoursPerDay)
+Result<KorkoFigures> Workload::compute(Database& db, const StatPeriod& period, KorkoMode mode,
+                                       int hoursPerDay)
 {
     if (Status s = checkPeriod(period.from, period.to); !s)
         return s;

@@ -41,7 +41,8 @@ public:
     static Status store(Database& db, const StatPeriod& period, const KorkoFigures& figures);
 
     // The whole workload of a period: working days of the calendar, the staff of the facility.
-    static Result<KorkoFigures> compute(Database& db, const StatPeriod& period, KorkoMode mode, int hoursPerDay);
+    static Result<KorkoFigures> compute(Database& db, const StatPeriod& period, KorkoMode mode,
+                                        int hoursPerDay);
     // The same for every month of `year` (for the chart), January first.
     static Result<std::vector<KorkoFigures>> monthly(Database& db, const QString& facilityIcz, int year,
                                                      KorkoMode mode, int hoursPerDay);

@@ -40,7 +40,8 @@ protected:
 
 TEST_F(AdminStatsTest, StatsPrintsTheWorkloadAndTheReport)
 {
-    ASSERT_EQ(admin(QStringLiteral("stats --facility 11111111 --from 2025-01-01 --to 2025-01-31 --hours 8")), 0)
+    ASSERT_EQ(admin(QStringLiteral("stats --facility 11111111 --from 2025-01-01 --to 2025-01-31 --hours 8")),
+              0)
         << err.toStdString();
     // January 2025: 22 working days; 2 staff x 22 x 8 h = 21 120 minutes; 9 600 worked.
     EXPECT_TRUE(out.contains(QStringLiteral("Pracovní dny: 22\n"))) << out.toStdString();
@@ -49,7 +50,8 @@ TEST_F(AdminStatsTest, StatsPrintsTheWorkloadAndTheReport)
     EXPECT_TRUE(out.contains(QStringLiteral("Skupina LTV Léčebná tělesná výchova: 320\n")));
     EXPECT_TRUE(out.contains(QStringLiteral("Počet pacientů: 0\n"))) << "the referral dates from 2024";
 
-    ASSERT_EQ(admin(QStringLiteral("stats --facility 11111111 --from 2025-01-01 --to 2025-01-31 --mode 4")), 0);
+    ASSERT_EQ(admin(QStringLiteral("stats --facility 11111111 --from 2025-01-01 --to 2025-01-31 --mode 4")),
+              0);
     EXPECT_TRUE(out.contains(QStringLiteral("Odpracovaný počet minut: 9600\n")));
 }
 
@@ -79,7 +81,8 @@ TEST_F(AdminStatsTest, BadInputGetsCzechMessages)
 
 TEST_F(AdminStatsTest, LimitPrintsTheFiguresOfTheStoredPeriods)
 {
-    ASSERT_EQ(admin(QStringLiteral("limit --facility 11111111 --insurer 111 --type 7")), 0) << err.toStdString();
+    ASSERT_EQ(admin(QStringLiteral("limit --facility 11111111 --insurer 111 --type 7")), 0)
+        << err.toStdString();
     // 2019 UV: PUROo 0.81 x 100 = 81.00; one 21111 of 320 is KN1-free: s1 = 0 < 0.5 gives 0.01; K = 1.05.
     EXPECT_TRUE(out.contains(QStringLiteral("PUROo = 81,00 Kč\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("MaxUhr = 85,05 Kč\n")));

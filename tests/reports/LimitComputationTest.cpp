@@ -26,7 +26,8 @@ protected:
         if (IsSkipped())
             return;
         int rc = 0;
-        auto patient = [&](const QString& diagnosis, const QDate& day, const QString& code, int count, int points) {
+        auto patient = [&](const QString& diagnosis, const QDate& day, const QString& code, int count,
+                           int points) {
             const int id = addPatient(QStringLiteral("80010%1").arg(++rc, 5, 10, QLatin1Char('0')));
             const int referral = addReferral(id, diagnosis, day.addDays(-10));
             return addProcedure(referral, code, QDateTime(day, QTime(10, 0)), count, 30, points);
@@ -55,12 +56,14 @@ protected:
         const int foreign = addPatient(QStringLiteral("9001012222"));
         addProcedure(addReferral(foreign, QStringLiteral("M545"), QDate(2025, 1, 5), false, false,
                                  QStringLiteral("03")),
-                     QStringLiteral("21111"), QDateTime(evaluated, QTime()), 1, 30, 5000, QStringLiteral("03"));
+                     QStringLiteral("21111"), QDateTime(evaluated, QTime()), 1, 30, 5000,
+                     QStringLiteral("03"));
         const int elsewhere = addPatient(QStringLiteral("9001013333"));
         addProcedure(addReferral(elsewhere, QStringLiteral("M545"), QDate(2025, 1, 5), false, false,
                                  QStringLiteral("01"), QStringLiteral("205")),
                      QStringLiteral("21111"), QDateTime(evaluated, QTime()), 1, 30, 5000);
-        run(QStringLiteral("update Vykony set KodZP='205' where PKPacienta=:p"), {{QStringLiteral(":p"), elsewhere}});
+        run(QStringLiteral("update Vykony set KodZP='205' where PKPacienta=:p"),
+            {{QStringLiteral(":p"), elsewhere}});
     }
 
     LimitInput input(FormulaType type) const
@@ -136,7 +139,8 @@ TEST_F(LimitComputationTest, ReferenceFiguresAndTheCostlyBorder)
 TEST_F(LimitComputationTest, SharesJustPastTheirThresholdsAndEducation)
 {
     // 24 of 49 procedures (s1 < 0.5) and 7 of 49 (s2 > 0.14) earn both coefficients.
-    run(QStringLiteral("update Vykony set Pocet=24, JBody=4 where IDVykonu=:v"), {{QStringLiteral(":v"), kn1Procedure}});
+    run(QStringLiteral("update Vykony set Pocet=24, JBody=4 where IDVykonu=:v"),
+        {{QStringLiteral(":v"), kn1Procedure}});
     LimitInput in = input(FormulaType::UV2022);
     in.educationDocumented = true;
     const auto r = compute(in);
@@ -219,7 +223,8 @@ TEST_F(LimitComputationTest, BadInputAndEmptyPeriods)
     in = input(FormulaType::UV2022);
     in.evaluatedFrom = QDate(2026, 1, 1);
     in.evaluatedTo = QDate(2026, 1, 31);
-    EXPECT_TRUE(compute(in).message().startsWith(QStringLiteral("Pro zadaná vstupní data nejsou žádné záznamy.")));
+    EXPECT_TRUE(
+        compute(in).message().startsWith(QStringLiteral("Pro zadaná vstupní data nejsou žádné záznamy.")));
 }
 
 TEST_F(LimitComputationTest, EachConnectionHasItsOwnRows)

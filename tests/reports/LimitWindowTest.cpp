@@ -18,8 +18,7 @@ using namespace velmora;
 
 namespace {
 
-template <class W>
-W* child(QWidget* window, const char* name)
+template <class W> W* child(QWidget* window, const char* name)
 {
     auto* w = window->findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -64,8 +63,10 @@ protected:
         for (int i = 0; i < 10; ++i) {
             const int patient = addPatient(QStringLiteral("800101%1").arg(i, 4, 10, QLatin1Char('0')));
             const int referral = addReferral(patient, QStringLiteral("M545"), QDate(2024, 1, 5));
-            addProcedure(referral, QStringLiteral("21111"), QDateTime(QDate(2024, 2, 1), QTime()), 1, 30, 100);
-            addProcedure(referral, QStringLiteral("21111"), QDateTime(QDate(2025, 2, 1), QTime()), 1, 30, 110);
+            addProcedure(referral, QStringLiteral("21111"), QDateTime(QDate(2024, 2, 1), QTime()), 1, 30,
+                         100);
+            addProcedure(referral, QStringLiteral("21111"), QDateTime(QDate(2025, 2, 1), QTime()), 1, 30,
+                         110);
         }
         t->writeSettings();
         programDir.emplace(*ProgramDir::prepare(t->programDir()));
@@ -116,8 +117,9 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     EXPECT_EQ(text(window, "EdVOpzp"), QStringLiteral("1000"));
     EXPECT_TRUE(text(window, "LbVyslSHB").contains(QStringLiteral("o 100 bodů.")));
     EXPECT_TRUE(text(window, "LbVyslSHB").endsWith(QStringLiteral("Plnění je na 110 %")));
-    EXPECT_EQ(db().scalar(QStringLiteral("select SHB_ZP from UlozPar1")).valueOr(QVariant()).toString().trimmed(),
-              QStringLiteral("111"));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select SHB_ZP from UlozPar1")).valueOr(QVariant()).toString().trimmed(),
+        QStringLiteral("111"));
     EXPECT_EQ(db().scalar(QStringLiteral("select SHB_PBRo from UlozPar2")).valueOr(0).toInt(), 1000);
 
     // Figures typed with a decimal comma are refused and nothing changes.
@@ -146,7 +148,8 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     click(window, "BbVypUVx");
     click(window, "BbVypUVx");
     // 1.15 x 10 x 85.00 = 977.50; 0.85 x 1 100 = 935.00 = 95.65 %.
-    EXPECT_TRUE(text(window, "LbMaxUhr").endsWith(QStringLiteral("977,50 Kč"))) << text(window, "LbMaxUhr").toStdString();
+    EXPECT_TRUE(text(window, "LbMaxUhr").endsWith(QStringLiteral("977,50 Kč")))
+        << text(window, "LbMaxUhr").toStdString();
     EXPECT_TRUE(text(window, "LbAktUhr").endsWith(QStringLiteral("935,00 Kč  tj. 95,65 %")));
     EXPECT_TRUE(text(window, "LbZbyva").endsWith(QStringLiteral("42,50 Kč")));
     EXPECT_EQ(text(window, "LbKN"), QStringLiteral("KN       =  0,02 + 0,00 + 0,00 + 0,00"));

@@ -11,14 +11,16 @@ TEST(PointValueCheck, ReserveBorderAndExcess)
     EXPECT_EQ(reserve->opZp, 105000);
     EXPECT_EQ(reserve->tone, PointValueCheck::Tone::Reserve);
     EXPECT_EQ(reserve->fulfilment, 95);
-    EXPECT_EQ(reserve->text, QStringLiteral("K překročení hranice pro\nkrácení hodnoty bodů\nmáte ještě,\n"
-                                            "při stejném počtu\nošetřených pojištěnců,\nrezervu 5 000 bodů.\n \n"
-                                            "Plnění je na 95 %"));
+    EXPECT_EQ(reserve->text,
+              QStringLiteral("K překročení hranice pro\nkrácení hodnoty bodů\nmáte ještě,\n"
+                             "při stejném počtu\nošetřených pojištěnců,\nrezervu 5 000 bodů.\n \n"
+                             "Plnění je na 95 %"));
 
     const auto border = PointValueCheck::verdict(100000, 200, 210, 105000);
     ASSERT_TRUE(border.ok());
     EXPECT_EQ(border->tone, PointValueCheck::Tone::Border);
-    EXPECT_EQ(border->text, QStringLiteral("Jste přesně na hranici\npro krácení hodnoty bodů.\n \nPlnění je na 100 %"));
+    EXPECT_EQ(border->text,
+              QStringLiteral("Jste přesně na hranici\npro krácení hodnoty bodů.\n \nPlnění je na 100 %"));
 
     const auto over = PointValueCheck::verdict(100000, 200, 210, 105001);
     ASSERT_TRUE(over.ok());

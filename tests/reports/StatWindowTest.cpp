@@ -21,8 +21,7 @@ using namespace velmora;
 
 namespace {
 
-template <class W>
-W* child(QWidget* window, const char* name)
+template <class W> W* child(QWidget* window, const char* name)
 {
     auto* w = window->findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -122,7 +121,8 @@ TEST_F(StatWindowTest, FromThePeriodToKorkoReportAndChart)
     type(window, "DBEdit1", QStringLiteral("25"));
     ASSERT_TRUE(child<QPushButton>(window, "BbKorkVyp")->isEnabled());
     click(window, "BbKorkVyp");
-    EXPECT_TRUE(prompts.lastMessage().contains(QStringLiteral("od 1 do 24"))) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.lastMessage().contains(QStringLiteral("od 1 do 24")))
+        << prompts.lastMessage().toStdString();
     EXPECT_EQ(text(window, "EdKorko"), QStringLiteral("0,500")) << "a refused input leaves the figures";
 
     click(window, "RBDiagU");

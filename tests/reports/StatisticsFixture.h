@@ -25,8 +25,8 @@ protected:
                     bool closed = false, const QString& staff = QStringLiteral("01"),
                     const QString& insurer = QStringLiteral("111"));
     // `when` may carry a time of day.
-    int addProcedure(int referral, const QString& code, const QDateTime& when, int count, int minutes, int points,
-                     const QString& staff = QStringLiteral("01"));
+    int addProcedure(int referral, const QString& code, const QDateTime& when, int count, int minutes,
+                     int points, const QString& staff = QStringLiteral("01"));
     int addBatch(const QDate& date);
     void putIntoBatch(int procedure, int batch);
     void run(const QString& sql, const SqlParams& params = {});

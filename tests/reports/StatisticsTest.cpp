@@ -32,9 +32,12 @@ protected:
         addReferral(man, QStringLiteral("M545"), QDate(2025, 1, 10), true, true, QStringLiteral("03"));
         addReferral(young, QStringLiteral("M545"), QDate(2024, 12, 31), true, true);
 
-        const int p1 = addProcedure(manBack, QStringLiteral("21111"), QDateTime(QDate(2025, 1, 6), QTime()), 2, 30, 100);
-        const int p2 = addProcedure(womanKnee, QStringLiteral("21221"), QDateTime(QDate(2025, 2, 3), QTime()), 1, 20, 100);
-        addProcedure(youngNerve, QStringLiteral("21113"), QDateTime(QDate(2025, 3, 31), QTime(15, 30)), 1, 45, 100);
+        const int p1 =
+            addProcedure(manBack, QStringLiteral("21111"), QDateTime(QDate(2025, 1, 6), QTime()), 2, 30, 100);
+        const int p2 = addProcedure(womanKnee, QStringLiteral("21221"), QDateTime(QDate(2025, 2, 3), QTime()),
+                                    1, 20, 100);
+        addProcedure(youngNerve, QStringLiteral("21113"), QDateTime(QDate(2025, 3, 31), QTime(15, 30)), 1, 45,
+                     100);
         addProcedure(manBack, QStringLiteral("21999"), QDateTime(QDate(2025, 1, 7), QTime()), 5, 60, 100);
         addProcedure(manBack, QStringLiteral("21111"), QDateTime(QDate(2025, 1, 8), QTime()), 1, 30, 100,
                      QStringLiteral("03"));
@@ -157,7 +160,8 @@ TEST_F(StatisticsTest, ClosedReferralsOnlyAndStoring)
     run(QStringLiteral("insert into Vyber (KPrDny, KHodDen, KSumMin) values (0, 10, 0)"));
     ASSERT_TRUE(StatisticalReport::store(db(), *f).ok());
     EXPECT_EQ(db().scalar(QStringLiteral("select sum(Pocet) from StatVyk")).valueOr(0).toInt(), 3);
-    EXPECT_EQ(db().scalar(QStringLiteral("select CPocet from StatDiag where Radek='06'")).valueOr(0).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("select CPocet from StatDiag where Radek='06'")).valueOr(0).toInt(),
+              1);
     EXPECT_EQ(db().scalar(QStringLiteral("select SPPac from Vyber")).valueOr(0).toInt(), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("select SVVyk from Vyber")).valueOr(0).toInt(), 3);
 
@@ -180,13 +184,15 @@ TEST_F(StatisticsTest, PrintoutCarriesTheFiguresAndCharts)
 {
     const auto f = StatisticalReport::compute(db(), period(), ReferralState::All);
     ASSERT_TRUE(f.ok());
-    StatisticsPrint::Input in{period(), QStringLiteral("Rehabilitace Lipová"), KorkoFigures{200, 20, 8, 9600}, *f,
-                              QStringLiteral("(LTV - 21111)\n"), {QStringLiteral("/tmp/graf1.png")}};
+    StatisticsPrint::Input in{
+        period(), QStringLiteral("Rehabilitace Lipová"), KorkoFigures{200, 20, 8, 9600},
+        *f,       QStringLiteral("(LTV - 21111)\n"),     {QStringLiteral("/tmp/graf1.png")}};
     const auto report = StatisticsPrint::report(t->programDir(), in);
     ASSERT_TRUE(report.ok()) << report.message().toStdString();
     EXPECT_TRUE(report->html.contains(QStringLiteral("Statistický výkaz I.Q/2025")));
     EXPECT_TRUE(report->html.contains(QStringLiteral("0,500")));
-    EXPECT_TRUE(report->html.contains(QStringLiteral("Z000")) || report->html.contains(QStringLiteral("Ostatní diagnózy")));
+    EXPECT_TRUE(report->html.contains(QStringLiteral("Z000")) ||
+                report->html.contains(QStringLiteral("Ostatní diagnózy")));
     EXPECT_TRUE(report->html.contains(QStringLiteral("file:///tmp/graf1.png")));
 }
 

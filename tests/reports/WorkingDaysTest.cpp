@@ -1,5 +1,5 @@
-#include "reports/StatTypes.h"
 #include "reports/WorkingDays.h"
+#include "reports/StatTypes.h"
 
 #include <gtest/gtest.h>
 
