@@ -17,7 +17,13 @@ void install(TFoVelmora& mainWindow)
         mainWindow.setWindowFactory(QString::fromLatin1(key), CodeLists::menuFactory(QString::fromLatin1(key)));
     mainWindow.setWindowFactory(QStringLiteral("TFoDavky"), [](Shell& shell) { return new billing::TFoDavky(shell); });
     mainWindow.setWindowFactory(QStringLiteral("TFoStat"), [](Shell& shell) { return new reports::TFoStat(shell); });
-    mainWindow.setWindowFactory(QStringLiteral("TFoVypSHB"), [](Shell& shell) { return new reports::TFoVypSHB(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoVypSHB"), [&mainWindow](Shell& shell) {
+        auto* window = new reports::TFoVypSHB(shell);
+        window->setPickerOpener([&mainWindow](QPoint position, const QString& initial) {
+            CodeLists::open(mainWindow, QStringLiteral("TFoZdrPojP"), position, 1, initial);
+        });
+        return window;
+    });
 }
 
 QWidget* makePatientCard(TFoVelmora& mainWindow, const records::CardOptions& options)

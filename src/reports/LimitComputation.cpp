@@ -50,6 +50,8 @@ Status LimitComputation::prepareTables(Database& db)
              "VD3 int, Vykon char(5), Datum %1, Pocet int, Body int, Kc decimal(12,2), KN1 int, "
              "KN2 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), Diag3 varchar(5))")
              .arg(date),
+         QStringLiteral("create temp table if not exists VypUVxZad (IDZadanky int primary key, VD1 int, "
+                        "VD2 int, VD3 int)"),
          QStringLiteral(
              "create temp table if not exists SumVypUVx (RC char(10), Jmeno varchar(15), VD1 int, "
              "VD2 int, Pocet int, Body int, Kc decimal(12,2), KN1 int, KN2 int, MNPac int, VD3 int)")});
@@ -59,34 +61,51 @@ Result<int> LimitComputation::fillProcedures(Period period)
 {
     const LimitFormula& f = LimitFormula::of(m_input.type);
     const bool reference = period == Period::Reference;
-    SqlParams p{{QStringLiteral(":icz"), m_input.facilityIcz},
-                {QStringLiteral(":zp"), m_input.insurer.trimmed()},
-                {QStringLiteral(":od"), reference ? m_input.referenceFrom : m_input.evaluatedFrom},
-                {QStringLiteral(":po"), (reference ? m_input.referenceTo : m_input.evaluatedTo).addDays(1)},
-                {QStringLiteral(":pv"), f.pointValue}};
-    const QString vd1 = LimitFormula::flagSql(f.selected, QStringLiteral("a"), p);
-    const QString vd2 = LimitFormula::flagSql(f.additional, QStringLiteral("b"), p);
-    const QString vd3 = LimitFormula::flagSql(f.excluded, QStringLiteral("c"), p);
-    // KN1 counts the procedures 21113, 21115 and 21315; KN2 the procedures 21221 and 21415.
-    const QString sql =
-        QStringLiteral("insert into VypUVx "
-                       "(RC,Jmeno,VD1,VD2,VD3,Vykon,Datum,Pocet,Body,Kc,KN1,KN2,DiagZakl,Diag1,Diag2,Diag3) "
-                       "select Pacienti.RC, substr(coalesce(Pacienti.Prijmeni,'')||' "
-                       "'||coalesce(Pacienti.Jmeno,''),1,15), "
-                       "%1, %2, %3, Vykony.Vykon, Vykony.Datum, Vykony.Pocet, Vykony.Pocet*Vykony.JBody, "
-                       "Vykony.Pocet*Vykony.JBody*cast(:pv as integer)/100.0, "
-                       "case when Vykony.Vykon in ('21113','21115','21315') then Vykony.Pocet else 0 end, "
-                       "case when Vykony.Vykon in ('21221','21415') then Vykony.Pocet else 0 end, "
-                       "Zadanky.DiagZakl, Zadanky.Diag1, Zadanky.Diag2, Zadanky.Diag3 "
-                       "from Vykony join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
-                       "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
+    const SqlParams selection{
+        {QStringLiteral(":icz"), m_input.facilityIcz},
+        {QStringLiteral(":zp"), m_input.insurer.trimmed()},
+        {QStringLiteral(":od"), reference ? m_input.referenceFrom : m_input.evaluatedFrom},
+        {QStringLiteral(":po"), (reference ? m_input.referenceTo : m_input.evaluatedTo).addDays(1)}};
+    const QString procedures =
+        QStringLiteral("from Vykony join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
                        "join Pracov on Pracov.Kod=Vykony.RHPrac "
-                       "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
-                       "and Vykony.Datum>=:od and Vykony.Datum<:po")
-            .arg(vd1, vd2, vd3);
-    if (auto r = m_db.exec(QStringLiteral("delete from VypUVx")); !r)
+                       "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz "
+                       "and Vykony.KodZP=:zp and Vykony.Datum>=:od and Vykony.Datum<:po");
+    // The diagnosis flags once per referral, not once per procedure: a referral carries a few dozen.
+    SqlParams flags = selection;
+    const QString vd1 = LimitFormula::flagSql(f.selected, QStringLiteral("a"), flags);
+    const QString vd2 = LimitFormula::flagSql(f.additional, QStringLiteral("b"), flags);
+    const QString vd3 = LimitFormula::flagSql(f.excluded, QStringLiteral("c"), flags);
+    const QString referrals = QStringLiteral("insert into VypUVxZad (IDZadanky,VD1,VD2,VD3) "
+                                             "select Zadanky.IDZadanky, %1, %2, %3 from Zadanky "
+                                             "where Zadanky.IDZadanky in (select Vykony.PKZadanky %4)")
+                                  .arg(vd1, vd2, vd3, procedures);
+    // KN1 counts the procedures 21113, 21115 and 21315; KN2 the procedures 21221 and 21415.
+    const QString rowsSql = QStringLiteral(
+        "insert into VypUVx "
+        "(RC,Jmeno,VD1,VD2,VD3,Vykon,Datum,Pocet,Body,Kc,KN1,KN2,DiagZakl,Diag1,Diag2,Diag3) "
+        "select Pacienti.RC, "
+        "substr(coalesce(Pacienti.Prijmeni,'')||' '||coalesce(Pacienti.Jmeno,''),1,15), "
+        "VypUVxZad.VD1, VypUVxZad.VD2, VypUVxZad.VD3, Vykony.Vykon, Vykony.Datum, Vykony.Pocet, "
+        "Vykony.Pocet*Vykony.JBody, Vykony.Pocet*Vykony.JBody*cast(:pv as integer)/100.0, "
+        "case when Vykony.Vykon in ('21113','21115','21315') then Vykony.Pocet else 0 end, "
+        "case when Vykony.Vykon in ('21221','21415') then Vykony.Pocet else 0 end, "
+        "Zadanky.DiagZakl, Zadanky.Diag1, Zadanky.Diag2, Zadanky.Diag3 "
+        "from Vykony join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
+        "join VypUVxZad on VypUVxZad.IDZadanky=Vykony.PKZadanky "
+        "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
+        "join Pracov on Pracov.Kod=Vykony.RHPrac "
+        "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
+        "and Vykony.Datum>=:od and Vykony.Datum<:po");
+    SqlParams rowParams = selection;
+    rowParams.insert(QStringLiteral(":pv"), f.pointValue);
+    if (Status s =
+            m_db.execAll({QStringLiteral("delete from VypUVx"), QStringLiteral("delete from VypUVxZad")});
+        !s)
+        return s;
+    if (auto r = m_db.exec(referrals, flags); !r)
         return r.status();
-    const auto rows = m_db.exec(sql, p);
+    const auto rows = m_db.exec(rowsSql, rowParams);
     if (!rows)
         return rows.status();
     if (*rows == 0)

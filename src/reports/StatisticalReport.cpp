@@ -64,14 +64,17 @@ Result<std::vector<StatGroupRow>> StatisticalReport::groupRows(Database& db)
 Status StatisticalReport::countGroups(Database& db, const StatPeriod& period, ReferralState state,
                                       std::vector<StatGroupRow>& groups)
 {
-    auto q = db.query(QStringLiteral("select VykUziv.Vykaz, sum(Vykony.Pocet) from Vykony "
-                                     "join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
+    // The referral is read only when its state matters.
+    const QString referral = state == ReferralState::All
+                                 ? QString()
+                                 : QStringLiteral("join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky ");
+    auto q = db.query(QStringLiteral("select VykUziv.Vykaz, sum(Vykony.Pocet) from Vykony %1"
                                      "join Pracov on Pracov.Kod=Vykony.RHPrac "
                                      "join VykUziv on VykUziv.Vykon=Vykony.Vykon "
                                      "where Pracov.ICZ=:icz and VykUziv.Odbornost<>'999' "
-                                     "and Vykony.Datum>=:od and Vykony.Datum<:po%1 "
+                                     "and Vykony.Datum>=:od and Vykony.Datum<:po%2 "
                                      "group by VykUziv.Vykaz")
-                          .arg(referralCondition(state)),
+                          .arg(referral, referralCondition(state)),
                       Workload::bind(period));
     if (!q)
         return q.status();

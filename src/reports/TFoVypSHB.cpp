@@ -1,6 +1,7 @@
 #include "reports/TFoVypSHB.h"
 
 #include "app/ProgramDir.h"
+#include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "reports/ChartPanel.h"
 #include "reports/PointValueCheck.h"
@@ -157,6 +158,11 @@ TFoVypSHB::TFoVypSHB(Shell& shell)
 
     auto* keys = new FormKeys(this);
     keys->setHelp([this] { TFoNapoveda::showHelp(m_shell.programDir().path()); });
+    keys->setKey(Qt::Key_F7, [this] {
+        if (focusWidget() == m_edKodZP)
+            openInsurers();
+    });
+    m_edKodZP->installEventFilter(this);
 
     const auto stored = ShbParameters::load(m_db, shell.facilityIcz());
     if (stored)
@@ -779,8 +785,42 @@ void TFoVypSHB::toggleDescription()
     m_lbPocet->setVisible(!showing);
 }
 
+void TFoVypSHB::openInsurers()
+{
+    if (!m_opener)
+        return;
+    PickResult::shared().ask(nullptr);
+    PickResult::shared().set({});
+    m_picking = true;
+    m_opener(QPoint(296, 156), m_edKodZP->text().trimmed());
+}
+
+void TFoVypSHB::takePickedInsurer()
+{
+    if (!m_picking)
+        return;
+    m_picking = false;
+    const QString picked = PickResult::shared().text(0).trimmed();
+    PickResult::shared().set({});
+    if (picked.isEmpty() || picked == m_edKodZP->text().trimmed())
+        return;
+    m_edKodZP->setText(picked);
+    parametersChanged();
+}
+
+bool TFoVypSHB::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        takePickedInsurer();
+    return QWidget::event(event);
+}
+
 bool TFoVypSHB::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_edKodZP && event->type() == QEvent::MouseButtonDblClick) {
+        openInsurers();
+        return true;
+    }
     if (watched == m_lbKNPr && event->type() == QEvent::MouseButtonPress) {
         showShares();
         return true;

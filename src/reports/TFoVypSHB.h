@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 class QCheckBox;
@@ -34,7 +36,12 @@ class TFoVypSHB : public QWidget
 public:
     explicit TFoVypSHB(Shell& shell);
 
+    // Opens the insurers' list as a picker at `position`, located on `initial`.
+    using PickerOpener = std::function<void(QPoint position, const QString& initial)>;
+    void setPickerOpener(PickerOpener opener) { m_opener = std::move(opener); }
+
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -61,9 +68,13 @@ private:
     void toggleDescription();
     void showValues(const LimitResult& r);
     void showShares();
+    void openInsurers();
+    void takePickedInsurer();
     void tell(const QString& text);
 
     Shell& m_shell;
+    PickerOpener m_opener;
+    bool m_picking = false;
     Database& m_db;
     ShbParameters m_stored;
     bool m_parametersPending = true;

@@ -1,6 +1,7 @@
 #include "StatisticsFixture.h"
 
 #include "app/ProgramDir.h"
+#include "codelists/CodeListWindow.h"
 #include "data/TDmVelmora.h"
 #include "reports/TFoVypSHB.h"
 #include "support/ScriptedPrompts.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -160,10 +162,32 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     click(window, "BbMNPac"); // the selected diagnoses only: none here
     EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("0  (RČ Vybrané diagnózy)"));
 
-    // Another insurer code starts the computation over.
-    type(window, "EdKodZP", QStringLiteral("205"));
+    // F7 picks another insurer from the list, which starts the computation over.
+    window->setPickerOpener([this](QPoint position, const QString& initial) {
+        CodeLists::open(*shell, QStringLiteral("TFoZdrPojP"), position, 1, initial);
+    });
+    auto* code = child<QLineEdit>(window, "EdKodZP");
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_F7);
+    QWidget* picker = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("TFoZdrPojP") && w->isVisible())
+            picker = w;
+    ASSERT_NE(picker, nullptr);
+    // The list is ordered by code: a click on its second row (201) and Enter hand it over.
+    QApplication::setActiveWindow(picker);
+    auto* list = qobject_cast<QTableView*>(picker->focusWidget());
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(window, "EdKodZP"), QStringLiteral("201"));
     EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Výpočet"));
     EXPECT_EQ(text(window, "LbMaxUhr"), QStringLiteral("MaxUhr ="));
+    EXPECT_EQ(text(window, "EdPoRo"), QStringLiteral("0"));
 }
 
 } // namespace
