@@ -4,8 +4,10 @@
 #include "data/PickResult.h"
 #include "data/TDmVelmora.h"
 #include "reports/ChartPanel.h"
+#include "reports/LimitPrint.h"
 #include "reports/PointValueCheck.h"
 #include "reports/Workload.h"
+#include "reports/engine/ReportPrinter.h"
 #include "widgets/DateEdit.h"
 #include "widgets/FormKeys.h"
 #include "widgets/Prompts.h"
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace velmora::reports {
@@ -184,6 +187,7 @@ TFoVypSHB::TFoVypSHB(Shell& shell)
     connect(m_cbTypVypoctu, &QComboBox::currentTextChanged, this, &TFoVypSHB::typeChanged);
     connect(m_chBoxKN4, &QCheckBox::toggled, this, &TFoVypSHB::resetDecree);
     connect(m_bbVypUVx, &QPushButton::clicked, this, &TFoVypSHB::step);
+    connect(m_bbTisk, &QPushButton::clicked, this, &TFoVypSHB::print);
     connect(m_bbMNPac, &QPushButton::clicked, this, &TFoVypSHB::nextFilter);
     connect(m_bbVzorec, &QPushButton::clicked, this, &TFoVypSHB::toggleDescription);
     m_lbKNPr->installEventFilter(this);
@@ -315,9 +319,12 @@ QWidget* TFoVypSHB::buildDecree()
     m_lbKNPr = named(new QLabel(QStringLiteral("?"), box), "LbKNPr");
     m_lbKNPr->setToolTip(QStringLiteral("Hodnoty k porovnání"));
     m_bbVypUVx = named(new QPushButton(QStringLiteral("Výpočet"), box), "BbVypUVx");
+    m_bbTisk = named(new QPushButton(QStringLiteral("Tisk"), box), "BbTiskUVx");
+    m_bbTisk->setEnabled(false);
     g->addWidget(m_chBoxKN4, 8, 3);
     g->addWidget(m_lbKNPr, 9, 3);
     g->addWidget(m_bbVypUVx, 13, 0);
+    g->addWidget(m_bbTisk, 13, 1);
     m_chart =
         new ChartPanel(box, QStringLiteral("GrafUhrady"), QStringLiteral("Čerpání úhrady proti limitu"));
     g->addWidget(m_chart, 14, 0, 1, 4);
@@ -513,6 +520,7 @@ void TFoVypSHB::resetDecree()
     m_computation.reset();
     m_reference.reset();
     m_result.reset();
+    m_bbTisk->setEnabled(false);
     for (int i = 0; i < m_values.size(); ++i)
         m_values[i]->setText(QString::fromUtf8(kValueCaptions[i]));
     m_lbPOPrefZ->hide();
@@ -619,6 +627,7 @@ void TFoVypSHB::step()
         m_lbVypUVx->setText(QStringLiteral("Součet za RČ v hodnoceném období"));
         showSummary();
         showValues(*result);
+        m_bbTisk->setEnabled(true);
         m_chBoxKN4->hide();
         m_step = 0;
         m_bbVypUVx->setText(QStringLiteral("Výpočet"));
@@ -668,6 +677,24 @@ void TFoVypSHB::showShares()
     };
     tell(QStringLiteral("KN1 : %1\nKN2 : %2\nKN3 : %3")
              .arg(percent(m_result->s1), percent(m_result->s2), percent(m_result->s3)));
+}
+
+void TFoVypSHB::print()
+{
+    if (!m_result)
+        return;
+    QTemporaryDir images;
+    LimitPrint::Input in{input(), Workload::facilityName(m_db, m_shell.facilityIcz()), *m_result, {}};
+    if (!m_chart->isEmpty() && m_chart->savePng(images.filePath(QStringLiteral("graf.png"))))
+        in.chartFile = images.filePath(QStringLiteral("graf.png"));
+    const auto report = LimitPrint::report(m_shell.programDir().path(), in);
+    if (!report) {
+        tell(report.message());
+        return;
+    }
+    ReportPrinter printer(*report);
+    if (const auto printed = printer.print(this); !printed)
+        tell(printed.message());
 }
 
 void TFoVypSHB::showRows()

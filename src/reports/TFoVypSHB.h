@@ -68,6 +68,7 @@ private:
     void toggleDescription();
     void showValues(const LimitResult& r);
     void showShares();
+    void print();
     void openInsurers();
     void takePickedInsurer();
     void tell(const QString& text);
@@ -108,6 +109,7 @@ private:
     QCheckBox* m_chBoxKN4;
     QLabel* m_lbKNPr;
     QPushButton* m_bbVypUVx;
+    QPushButton* m_bbTisk;
     QList<QLabel*> m_values;
     QLabel* m_lbPOPrefZ;
     QLabel* m_lbPlusDG;

@@ -1,6 +1,7 @@
 #include "StatisticsFixture.h"
 
 #include "reports/LimitComputation.h"
+#include "reports/LimitPrint.h"
 
 using namespace velmora;
 using namespace velmora::reports;
@@ -225,6 +226,20 @@ TEST_F(LimitComputationTest, BadInputAndEmptyPeriods)
     in.evaluatedTo = QDate(2026, 1, 31);
     EXPECT_TRUE(
         compute(in).message().startsWith(QStringLiteral("Pro zadaná vstupní data nejsou žádné záznamy.")));
+}
+
+TEST_F(LimitComputationTest, PrintoutCarriesTheFiguresAndTheChart)
+{
+    const auto r = compute(input(FormulaType::UV2022));
+    ASSERT_TRUE(r.ok()) << r.message().toStdString();
+    const auto report = LimitPrint::report(t->programDir(),
+                                           {input(FormulaType::UV2022), QStringLiteral("Rehabilitace Lipová"),
+                                            *r, QStringLiteral("/tmp/graf.png")});
+    ASSERT_TRUE(report.ok()) << report.message().toStdString();
+    EXPECT_TRUE(report->html.contains(QStringLiteral("Výpočet dle Úhradové vyhlášky MZ pro rok 2022")));
+    EXPECT_TRUE(report->html.contains(QStringLiteral("1833,19 Kč")));
+    EXPECT_TRUE(report->html.contains(QStringLiteral("(tj. 114,48 %)")));
+    EXPECT_TRUE(report->html.contains(QStringLiteral("file:///tmp/graf.png")));
 }
 
 TEST_F(LimitComputationTest, EachConnectionHasItsOwnRows)

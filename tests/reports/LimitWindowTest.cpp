@@ -158,6 +158,7 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Výpočet"));
     EXPECT_EQ(child<QTableWidget>(window, "GridVypUVx")->rowCount(), 10);
     EXPECT_TRUE(child<QPushButton>(window, "GrafUhradyPng")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window, "BbTiskUVx")->isEnabled());
 
     click(window, "BbMNPac"); // the selected diagnoses only: none here
     EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("0  (RČ Vybrané diagnózy)"));
@@ -188,6 +189,7 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Výpočet"));
     EXPECT_EQ(text(window, "LbMaxUhr"), QStringLiteral("MaxUhr ="));
     EXPECT_EQ(text(window, "EdPoRo"), QStringLiteral("0"));
+    EXPECT_FALSE(child<QPushButton>(window, "BbTiskUVx")->isEnabled());
 }
 
 } // namespace
