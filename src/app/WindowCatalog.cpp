@@ -9,6 +9,8 @@
 #include "service/TFoPrevod.h"
 #include "service/TFoTabulka.h"
 #include "reports/overview/TFoPrehledy.h"
+#include "reports/TFoStat.h"
+#include "reports/TFoVypSHB.h"
 
 namespace velmora::WindowCatalog {
 
@@ -41,6 +43,14 @@ void install(TFoVelmora& mainWindow)
     // The login before it set the rights: anything but "A" hides the financial data.
     mainWindow.setWindowFactory(QStringLiteral("TFoPrehledy"), [&mainWindow](Shell& shell) {
         return new TFoPrehledy(shell, mainWindow.chosenRights() == QLatin1String("A"));
+    });
+    mainWindow.setWindowFactory(QStringLiteral("TFoStat"), [](Shell& shell) { return new reports::TFoStat(shell); });
+    mainWindow.setWindowFactory(QStringLiteral("TFoVypSHB"), [&mainWindow](Shell& shell) {
+        auto* window = new reports::TFoVypSHB(shell);
+        window->setPickerOpener([&mainWindow](QPoint position, const QString& initial) {
+            CodeLists::open(mainWindow, QStringLiteral("TFoZdrPojP"), position, 1, initial);
+        });
+        return window;
     });
 }
 

@@ -4,6 +4,8 @@
 #include "data/Money.h"
 #include "data/RecordChecks.h"
 #include "data/SqlValue.h"
+#include "reports/Ratio.h"
+#include "reports/Workload.h"
 
 #include <QPointer>
 
@@ -24,18 +26,6 @@ QString joined(const QVariantList& parts)
 QString cut(const QString& text, int size)
 {
     return text.left(size);
-}
-
-// "I.Q/2024" when the period is exactly one calendar quarter of one year.
-QString quarterLabel(const QDate& from, const QDate& to)
-{
-    if (!from.isValid() || !to.isValid() || from.year() != to.year() || from.day() != 1)
-        return {};
-    static const char* const names[] = {"I.Q/", "II.Q/", "III.Q/", "IV.Q/"};
-    const int quarter = (from.month() - 1) / 3;
-    if (from.month() != quarter * 3 + 1 || to.month() != quarter * 3 + 3 || to.addDays(1).day() != 1)
-        return {};
-    return QString::fromLatin1(names[quarter]) + QString::number(from.year());
 }
 
 } // namespace
@@ -474,24 +464,28 @@ void TDmVelmora::declareCalculated()
     QVyber.addLookup(QStringLiteral("ZkrZP"), QStringLiteral("KodZP"), &QZdrPoj, QStringLiteral("KodZP"),
                      QStringLiteral("Zkratka"));
     QVyber.addCalculated(QStringLiteral("VQart"), T::Varchar, 10, [](const Record& r) -> QVariant {
-        return quarterLabel(dateOf(r.value(QStringLiteral("DatOd"))), dateOf(r.value(QStringLiteral("DatDo"))));
+        return reports::Workload::quarterLabel(dateOf(r.value(QStringLiteral("DatOd"))), dateOf(r.value(QStringLiteral("DatDo"))));
     });
-    auto normHours = [this](const Record& r) -> double {
-        const double workers = QParam.isActive() ? QParam.value(QStringLiteral("PocetPrac")).toDouble() : 0.0;
-        return workers * r.number(QStringLiteral("KPrDny")) * r.number(QStringLiteral("KHodDen"));
+    // The workload figures of the facility's own parameters row (QVybPar holds the current facility).
+    auto korko = [this](const Record& r) {
+        const auto staff = QVybPar.isActive() && !QVybPar.isEmpty()
+                               ? Money::fromVariant(QVybPar.value(QStringLiteral("PocetPrac")))
+                               : std::nullopt;
+        return reports::KorkoFigures{staff ? int(staff->halere()) : 0, int(r.number(QStringLiteral("KPrDny"))),
+                                     int(r.number(QStringLiteral("KHodDen"))),
+                                     std::int64_t(r.number(QStringLiteral("KSumMin")))};
     };
-    QVyber.addCalculated(QStringLiteral("VNormHod"), T::Decimal, 11, [normHours](const Record& r) -> QVariant {
-        return normHours(r);
+    QVyber.addCalculated(QStringLiteral("VNormHod"), T::Decimal, 11, [korko](const Record& r) -> QVariant {
+        return reports::Ratio(korko(r).normMinutesTimes100(), 6000).toFixed(2);
     });
-    QVyber.addCalculated(QStringLiteral("VNormMin"), T::Decimal, 11, [normHours](const Record& r) -> QVariant {
-        return normHours(r) * 60.0;
+    QVyber.addCalculated(QStringLiteral("VNormMin"), T::Decimal, 11, [korko](const Record& r) -> QVariant {
+        return reports::Ratio(korko(r).normMinutesTimes100(), 100).toFixed(2);
     });
     QVyber.addCalculated(QStringLiteral("VSumHod"), T::Decimal, 11, [](const Record& r) -> QVariant {
-        return r.number(QStringLiteral("KSumMin")) / 60.0;
+        return reports::Ratio(std::int64_t(r.number(QStringLiteral("KSumMin"))), 60).toFixed(2);
     });
-    QVyber.addCalculated(QStringLiteral("VKorko"), T::Decimal, 11, [normHours](const Record& r) -> QVariant {
-        const double normMinutes = normHours(r) * 60.0;
-        return normMinutes > 0 ? r.number(QStringLiteral("KSumMin")) / normMinutes : 0.0;
+    QVyber.addCalculated(QStringLiteral("VKorko"), T::Decimal, 11, [korko](const Record& r) -> QVariant {
+        return reports::Ratio(korko(r).korkoThousandths(), 1000).toFixed(3);
     });
 }
 

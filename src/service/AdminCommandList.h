@@ -73,5 +73,9 @@ int demo(AdminContext& context, const QStringList& arguments);
 namespace AdminOverviewCommands {
 int overview(AdminContext& context, const QStringList& arguments);
 } // namespace AdminOverviewCommands
+namespace AdminStatsCommands {
+int stats(AdminContext& context, const QStringList& arguments);
+int limit(AdminContext& context, const QStringList& arguments);
+} // namespace AdminStatsCommands
 
 } // namespace velmora

@@ -17,6 +17,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminBackupCommands;
     using namespace AdminBatchFileCommands;
     using namespace AdminBillingCommands;
+    using namespace AdminStatsCommands;
     using namespace AdminInvoiceCommands;
     using namespace AdminServiceCommands;
     using namespace AdminDemoCommands;
@@ -75,6 +76,12 @@ const std::vector<AdminCommand>& adminCommands()
          QStringLiteral("zapíše stránku přehledů podle kritérií (řádky název=hodnota) do tabulky a vypíše počty a "
                         "součty"),
          6, 6, overview},
+        {QStringLiteral("stats"), QStringLiteral("--facility IČZ --from RRRR-MM-DD --to RRRR-MM-DD [--mode 1-4] [--hours H]"),
+         QStringLiteral("vypíše pracovní dny, odpracované minuty, koeficient KORKO a řádky statistického výkazu"), 0,
+         10, stats},
+        {QStringLiteral("limit"), QStringLiteral("--facility IČZ --insurer KOD --type 1-7 [--kn4]"),
+         QStringLiteral("vypočte regulaci úhrady dle vyhlášky MZ pro uložená období okna Výpočet úhrad"), 0, 7,
+         limit},
     };
     return all;
 }

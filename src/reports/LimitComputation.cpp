@@ -1,0 +1,255 @@
+#include "reports/LimitComputation.h"
+
+#include "reports/Workload.h"
+
+#include <algorithm>
+
+namespace velmora::reports {
+
+namespace {
+
+const QString kNoRows =
+    QStringLiteral("Pro zadaná vstupní data nejsou žádné záznamy.\nVe výpočtu nelze dál pokračovat.");
+
+bool periodOk(const QDate& from, const QDate& to)
+{
+    return from.isValid() && to.isValid() && from <= to;
+}
+
+std::int64_t whole(const QSqlQuery& q, int column)
+{
+    return q.value(column).toLongLong();
+}
+
+} // namespace
+
+LimitComputation::LimitComputation(Database& db, LimitInput input) : m_db(db), m_input(std::move(input)) {}
+
+Status LimitComputation::checkInput(Database& db, const LimitInput& input)
+{
+    if (!periodOk(input.referenceFrom, input.referenceTo) ||
+        !periodOk(input.evaluatedFrom, input.evaluatedTo) || input.insurer.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("Nejsou správně vyplněné vstupní hodnoty pro výběr."));
+    const auto insurer = db.scalar(QStringLiteral("select count(*) from ZdrPoj where KodZP=:zp"),
+                                   {{QStringLiteral(":zp"), input.insurer.trimmed()}});
+    if (!insurer)
+        return insurer.status();
+    if (insurer->toInt() == 0)
+        return Status::failure(QStringLiteral("Zdravotní pojišťovna %1 není v číselníku pojišťoven.")
+                                   .arg(input.insurer.trimmed()));
+    return Workload::staffHundredths(db, input.facilityIcz).status();
+}
+
+Status LimitComputation::prepareTables(Database& db)
+{
+    const QString date =
+        db.engine() == Engine::PostgreSQL ? QStringLiteral("timestamp(3)") : QStringLiteral("datetime");
+    return db.execAll(
+        {QStringLiteral(
+             "create temp table if not exists VypUVx (RC char(10), Jmeno varchar(15), VD1 int, VD2 int, "
+             "VD3 int, Vykon char(5), Datum %1, Pocet int, Body int, Kc decimal(12,2), KN1 int, "
+             "KN2 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), Diag3 varchar(5))")
+             .arg(date),
+         QStringLiteral("create temp table if not exists VypUVxZad (IDZadanky int primary key, VD1 int, "
+                        "VD2 int, VD3 int)"),
+         QStringLiteral(
+             "create temp table if not exists SumVypUVx (RC char(10), Jmeno varchar(15), VD1 int, "
+             "VD2 int, Pocet int, Body int, Kc decimal(12,2), KN1 int, KN2 int, MNPac int, VD3 int)")});
+}
+
+Result<int> LimitComputation::fillProcedures(Period period)
+{
+    const LimitFormula& f = LimitFormula::of(m_input.type);
+    const bool reference = period == Period::Reference;
+    const SqlParams selection{
+        {QStringLiteral(":icz"), m_input.facilityIcz},
+        {QStringLiteral(":zp"), m_input.insurer.trimmed()},
+        {QStringLiteral(":od"), reference ? m_input.referenceFrom : m_input.evaluatedFrom},
+        {QStringLiteral(":po"), (reference ? m_input.referenceTo : m_input.evaluatedTo).addDays(1)}};
+    const QString procedures =
+        QStringLiteral("from Vykony join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
+                       "join Pracov on Pracov.Kod=Vykony.RHPrac "
+                       "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz "
+                       "and Vykony.KodZP=:zp and Vykony.Datum>=:od and Vykony.Datum<:po");
+    // The diagnosis flags once per referral, not once per procedure: a referral carries a few dozen.
+    SqlParams flags = selection;
+    const QString vd1 = LimitFormula::flagSql(f.selected, QStringLiteral("a"), flags);
+    const QString vd2 = LimitFormula::flagSql(f.additional, QStringLiteral("b"), flags);
+    const QString vd3 = LimitFormula::flagSql(f.excluded, QStringLiteral("c"), flags);
+    const QString referrals = QStringLiteral("insert into VypUVxZad (IDZadanky,VD1,VD2,VD3) "
+                                             "select Zadanky.IDZadanky, %1, %2, %3 from Zadanky "
+                                             "where Zadanky.IDZadanky in (select Vykony.PKZadanky %4)")
+                                  .arg(vd1, vd2, vd3, procedures);
+    // KN1 counts the procedures 21113, 21115 and 21315; KN2 the procedures 21221 and 21415.
+    const QString rowsSql = QStringLiteral(
+        "insert into VypUVx "
+        "(RC,Jmeno,VD1,VD2,VD3,Vykon,Datum,Pocet,Body,Kc,KN1,KN2,DiagZakl,Diag1,Diag2,Diag3) "
+        "select Pacienti.RC, "
+        "substr(coalesce(Pacienti.Prijmeni,'')||' '||coalesce(Pacienti.Jmeno,''),1,15), "
+        "VypUVxZad.VD1, VypUVxZad.VD2, VypUVxZad.VD3, Vykony.Vykon, Vykony.Datum, Vykony.Pocet, "
+        "Vykony.Pocet*Vykony.JBody, Vykony.Pocet*Vykony.JBody*cast(:pv as integer)/100.0, "
+        "case when Vykony.Vykon in ('21113','21115','21315') then Vykony.Pocet else 0 end, "
+        "case when Vykony.Vykon in ('21221','21415') then Vykony.Pocet else 0 end, "
+        "Zadanky.DiagZakl, Zadanky.Diag1, Zadanky.Diag2, Zadanky.Diag3 "
+        "from Vykony join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
+        "join VypUVxZad on VypUVxZad.IDZadanky=Vykony.PKZadanky "
+        "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
+        "join Pracov on Pracov.Kod=Vykony.RHPrac "
+        "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
+        "and Vykony.Datum>=:od and Vykony.Datum<:po");
+    SqlParams rowParams = selection;
+    rowParams.insert(QStringLiteral(":pv"), f.pointValue);
+    if (Status s =
+            m_db.execAll({QStringLiteral("delete from VypUVx"), QStringLiteral("delete from VypUVxZad")});
+        !s)
+        return s;
+    if (auto r = m_db.exec(referrals, flags); !r)
+        return r.status();
+    const auto rows = m_db.exec(rowsSql, rowParams);
+    if (!rows)
+        return rows.status();
+    if (*rows == 0)
+        return Result<int>::failure(kNoRows);
+    return *rows;
+}
+
+Status LimitComputation::summarize()
+{
+    // A flag of the summary says whether any procedure's referral had such a diagnosis.
+    return m_db.execAll(
+        {QStringLiteral("delete from SumVypUVx"),
+         QStringLiteral("insert into SumVypUVx (RC,Jmeno,VD1,VD2,VD3,Pocet,Body,Kc,KN1,KN2,MNPac) "
+                        "select RC,Jmeno,max(VD1),max(VD2),max(VD3),sum(Pocet),sum(Body),sum(Kc),sum(KN1),"
+                        "sum(KN2),0 from VypUVx group by RC,Jmeno")});
+}
+
+Status LimitComputation::markCostly(const ReferenceFigures& reference)
+{
+    // Kc >= 5 x PUROo, with both sides in points of one point value and multiplied out, so the border
+    // itself counts exactly.
+    return m_db
+        .exec(QStringLiteral("update SumVypUVx set MNPac=1 where VD1=1 "
+                             "and cast(Body as bigint)*cast(:n as bigint)>=cast(:five as bigint)"),
+              {{QStringLiteral(":n"), qlonglong(reference.averagePatients)},
+               {QStringLiteral(":five"), qlonglong(5 * reference.averagePoints)}})
+        .status();
+}
+
+Result<ReferenceFigures> LimitComputation::referenceStep()
+{
+    const LimitFormula& f = LimitFormula::of(m_input.type);
+    ReferenceFigures r;
+    {
+        auto q = m_db.query(
+            QStringLiteral("select count(distinct RC), coalesce(sum(Body),0) from SumVypUVx where VD2=0"));
+        if (!q)
+            return q.status();
+        if (q->next()) {
+            r.averagePatients = whole(*q, 0);
+            r.averagePoints = whole(*q, 1);
+        }
+    }
+    if (r.averagePatients == 0)
+        return Result<ReferenceFigures>::failure(
+            QStringLiteral("V referenčním období není žádný pojištěnec bez přídatné diagnózy (VD2=0), "
+                           "průměrnou úhradu PUROo nelze spočítat."));
+    if (Status s = markCostly(r); !s)
+        return s;
+    auto q =
+        m_db.query(QStringLiteral("select count(distinct RC), coalesce(sum(MNPac),0), coalesce(sum(case when "
+                                  "MNPac=1 then Body else 0 end),0), "
+                                  "coalesce(sum(case when MNPac=0 then VD2 else 0 end),0) from SumVypUVx"));
+    if (!q)
+        return q.status();
+    if (!q->next())
+        return Result<ReferenceFigures>::failure(kNoRows);
+    r.patients = whole(*q, 0);
+    r.costlyPatients = whole(*q, 1);
+    r.costlyPoints = whole(*q, 2);
+    r.popRefZ = r.patients - r.costlyPatients - whole(*q, 3);
+    r.puroo = Ratio(Ratio::Int(f.pointValue) * r.averagePoints, r.averagePatients);
+    r.uhrmr = Ratio(std::int64_t(f.pointValue) * r.costlyPoints);
+    return r;
+}
+
+Result<LimitResult> LimitComputation::evaluatedStep(const ReferenceFigures& reference)
+{
+    const LimitFormula& f = LimitFormula::of(m_input.type);
+    if (Status s = markCostly(reference); !s)
+        return s;
+    auto q = m_db.query(QStringLiteral(
+        "select count(distinct RC), coalesce(sum(VD1),0), coalesce(sum(VD3),0), coalesce(sum(Pocet),0), "
+        "coalesce(sum(KN1),0), coalesce(sum(KN2),0), coalesce(sum(MNPac),0), "
+        "coalesce(sum(case when MNPac=1 then Body else 0 end),0), "
+        "coalesce(sum(case when MNPac=0 then VD2 else 0 end),0), "
+        "coalesce(sum(case when VD2=0 then Body else 0 end),0) from SumVypUVx"));
+    if (!q)
+        return q.status();
+    if (!q->next())
+        return Result<LimitResult>::failure(kNoRows);
+    LimitResult r;
+    r.reference = reference;
+    r.patients = whole(*q, 0);
+    const std::int64_t vd1 = whole(*q, 1);
+    const std::int64_t vd3 = whole(*q, 2);
+    const std::int64_t count = whole(*q, 3);
+    const std::int64_t kn1Count = whole(*q, 4);
+    const std::int64_t kn2Count = whole(*q, 5);
+    r.popZpoMh = whole(*q, 6);
+    const std::int64_t costlyPoints = whole(*q, 7);
+    r.plusDG = whole(*q, 8);
+    const std::int64_t ordinaryPoints = whole(*q, 9);
+
+    r.s1 = count > 0 ? Ratio(kn1Count, count) : Ratio();
+    r.s2 = count > 0 ? Ratio(kn2Count, count) : Ratio();
+    // The 2019 decree knows no excluded diagnoses and no raise.
+    r.s3 = r.patients > 0 && f.type != FormulaType::UV2019 ? Ratio(vd1 - vd3, r.patients) : Ratio();
+    r.kn1 = r.s1 < Ratio(1, 2) ? f.kn1 : 0;
+    r.kn2 = r.s2 > Ratio(14, 100) ? f.kn2 : 0;
+    const bool raised = r.s3 > Ratio(5, 100);
+    r.kn3 = raised ? f.kn3 : 0;
+    r.kn4 = f.kn4Allowed && m_input.educationDocumented ? 2 : 0;
+    r.constant = f.constant;
+    int raise = 0;
+    if (raised)
+        raise = f.higherRaise > 0 && r.s3 > Ratio(7, 100) ? f.higherRaise : f.raise;
+    r.factor = Ratio(f.pointValue + raise, f.pointValue);
+
+    r.puroo = reference.puroo * r.factor;
+    r.uhrmr = reference.uhrmr * r.factor;
+    r.uhrmh = Ratio(std::int64_t(f.pointValue + raise) * costlyPoints);
+    r.popZpoZ = r.patients - r.popZpoMh - r.plusDG;
+    const std::int64_t n = f.compensation ? std::max(r.popZpoZ, reference.popRefZ) : r.popZpoZ;
+    const Ratio costly = std::max(Ratio(r.popZpoMh) * r.puroo, r.uhrmh - r.uhrmr);
+    const Ratio k(r.kn1 + r.kn2 + r.kn3 + r.kn4 + r.constant, 100);
+    r.maxUhr = k * (Ratio(n) * r.puroo + costly);
+    r.aktUhr = Ratio(std::int64_t(f.pointValue) * ordinaryPoints);
+    if (r.maxUhr <= Ratio())
+        return Result<LimitResult>::failure(
+            QStringLiteral("Maximální úhrada MaxUhr vychází nulová, podíl čerpání nelze spočítat."));
+    r.sharePercent = r.aktUhr / r.maxUhr * Ratio(100);
+    r.remainder = r.maxUhr - r.aktUhr;
+    return r;
+}
+
+Result<LimitResult> LimitComputation::run()
+{
+    if (Status s = checkInput(m_db, m_input); !s)
+        return s;
+    if (Status s = prepareTables(m_db); !s)
+        return s;
+    if (auto rows = fillProcedures(Period::Reference); !rows)
+        return rows.status();
+    if (Status s = summarize(); !s)
+        return s;
+    const auto reference = referenceStep();
+    if (!reference)
+        return reference.status();
+    if (auto rows = fillProcedures(Period::Evaluated); !rows)
+        return rows.status();
+    if (Status s = summarize(); !s)
+        return s;
+    return evaluatedStep(*reference);
+}
+
+} // namespace velmora::reports

@@ -1,0 +1,195 @@
+#include "StatisticsFixture.h"
+
+#include "app/ProgramDir.h"
+#include "codelists/CodeListWindow.h"
+#include "data/TDmVelmora.h"
+#include "reports/TFoVypSHB.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestShell.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+template <class W> W* child(QWidget* window, const char* name)
+{
+    auto* w = window->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+void click(QWidget* window, const char* name)
+{
+    QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void type(QWidget* window, const char* name, const QString& text)
+{
+    type(child<QLineEdit>(window, name), text);
+}
+
+QString text(QWidget* window, const char* name)
+{
+    if (auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name)))
+        return edit->text();
+    return child<QLabel>(window, name)->text();
+}
+
+// Ten ordinary patients of insurer 111 with 100 points each in the first half of 2024 and 110 points
+// each in the first half of 2025.
+class LimitWindowTest : public reports::test::StatisticsFixture
+{
+protected:
+    void SetUp() override
+    {
+        StatisticsFixture::SetUp();
+        if (IsSkipped())
+            return;
+        for (int i = 0; i < 10; ++i) {
+            const int patient = addPatient(QStringLiteral("800101%1").arg(i, 4, 10, QLatin1Char('0')));
+            const int referral = addReferral(patient, QStringLiteral("M545"), QDate(2024, 1, 5));
+            addProcedure(referral, QStringLiteral("21111"), QDateTime(QDate(2024, 2, 1), QTime()), 1, 30,
+                         100);
+            addProcedure(referral, QStringLiteral("21111"), QDateTime(QDate(2025, 2, 1), QTime()), 1, 30,
+                         110);
+        }
+        t->writeSettings();
+        programDir.emplace(*ProgramDir::prepare(t->programDir()));
+        ASSERT_TRUE(dm.spojeni().open(t->params()).ok());
+        ASSERT_TRUE(dm.openCodeLists().ok());
+        shell.emplace(dm, *programDir);
+        shell->facility = kFacility;
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TFoVypSHB"))
+                w->close();
+        QCoreApplication::processEvents();
+        shell.reset();
+        dm.spojeni().close();
+    }
+
+    velmora::test::ScriptedPrompts prompts;
+    TDmVelmora dm;
+    std::optional<ProgramDir> programDir;
+    std::optional<velmora::test::TestShell> shell;
+};
+
+TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
+{
+    auto* window = new reports::TFoVypSHB(*shell);
+    window->show();
+    QApplication::setActiveWindow(window);
+    // A database never used here offers its defaults.
+    EXPECT_EQ(text(window, "EdKodZP"), QStringLiteral("111"));
+    EXPECT_EQ(text(window, "EdDatOdRo"), QStringLiteral("01.07.2010"));
+    EXPECT_EQ(text(window, "EdDatDoHo"), QStringLiteral("31.12.2012"));
+    EXPECT_FALSE(text(window, "LbZkrZP").isEmpty());
+
+    type(window, "EdDatOdRo", QStringLiteral("01.01.2024"));
+    type(window, "EdDatDoRo", QStringLiteral("30.06.2024"));
+    type(window, "EdDatOdHo", QStringLiteral("01.01.2025"));
+    type(window, "EdDatDoHo", QStringLiteral("30.06.2025"));
+    click(window, "BbVypUVx");
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Potvrďte vstupní parametry.\r\n   (ZP, Datum Od-Do)"));
+
+    // The point-value check: 1 000 points for 10 patients, 10 patients again, 1 100 points billed.
+    click(window, "NavVypSHBPost");
+    EXPECT_EQ(text(window, "EdPoRo"), QStringLiteral("10"));
+    EXPECT_EQ(text(window, "EdPbRo"), QStringLiteral("1000"));
+    EXPECT_EQ(text(window, "EdPbHo"), QStringLiteral("1100"));
+    EXPECT_EQ(text(window, "EdVOpzp"), QStringLiteral("1000"));
+    EXPECT_TRUE(text(window, "LbVyslSHB").contains(QStringLiteral("o 100 bodů.")));
+    EXPECT_TRUE(text(window, "LbVyslSHB").endsWith(QStringLiteral("Plnění je na 110 %")));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select SHB_ZP from UlozPar1")).valueOr(QVariant()).toString().trimmed(),
+        QStringLiteral("111"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select SHB_PBRo from UlozPar2")).valueOr(0).toInt(), 1000);
+
+    // Figures typed with a decimal comma are refused and nothing changes.
+    type(window, "EdVPoRo", QStringLiteral("10,5"));
+    click(window, "NavUlozPar2Post");
+    EXPECT_TRUE(prompts.lastMessage().contains(QStringLiteral("celými čísly")));
+    EXPECT_EQ(db().scalar(QStringLiteral("select SHB_PORo from UlozPar2")).valueOr(0).toInt(), 10);
+    // No reference patients: no result.
+    type(window, "EdVPoRo", QStringLiteral("0"));
+    click(window, "NavUlozPar2Post");
+    EXPECT_EQ(text(window, "EdVOpzp"), QStringLiteral("Error"));
+    EXPECT_TRUE(text(window, "LbVyslSHB").isEmpty());
+
+    click(window, "BbVypUVx");
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Vyberte Typ vzorce!"));
+    auto* box = child<QComboBox>(window, "CBTypVypoctu");
+    type(box->lineEdit(), QStringLiteral("2022 UV"));
+    EXPECT_EQ(text(window, "LbTypVzorce"), QStringLiteral("Výpočet dle Úhradové vyhlášky MZ pro rok 2022"));
+    EXPECT_TRUE(child<QWidget>(window, "ChBoxKN4")->isVisible());
+
+    click(window, "BbVypUVx");
+    EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("10  (Záznamů)"));
+    EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Pokračovat 1/3"));
+    click(window, "BbVypUVx");
+    EXPECT_TRUE(text(window, "LbPUROo").endsWith(QStringLiteral("85,00 Kč")));
+    click(window, "BbVypUVx");
+    click(window, "BbVypUVx");
+    // 1.15 x 10 x 85.00 = 977.50; 0.85 x 1 100 = 935.00 = 95.65 %.
+    EXPECT_TRUE(text(window, "LbMaxUhr").endsWith(QStringLiteral("977,50 Kč")))
+        << text(window, "LbMaxUhr").toStdString();
+    EXPECT_TRUE(text(window, "LbAktUhr").endsWith(QStringLiteral("935,00 Kč  tj. 95,65 %")));
+    EXPECT_TRUE(text(window, "LbZbyva").endsWith(QStringLiteral("42,50 Kč")));
+    EXPECT_EQ(text(window, "LbKN"), QStringLiteral("KN       =  0,02 + 0,00 + 0,00 + 0,00"));
+    EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Výpočet"));
+    EXPECT_EQ(child<QTableWidget>(window, "GridVypUVx")->rowCount(), 10);
+    EXPECT_TRUE(child<QPushButton>(window, "GrafUhradyPng")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(window, "BbTiskUVx")->isEnabled());
+
+    click(window, "BbMNPac"); // the selected diagnoses only: none here
+    EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("0  (RČ Vybrané diagnózy)"));
+
+    // F7 picks another insurer from the list, which starts the computation over.
+    window->setPickerOpener([this](QPoint position, const QString& initial) {
+        CodeLists::open(*shell, QStringLiteral("TFoZdrPojP"), position, 1, initial);
+    });
+    auto* code = child<QLineEdit>(window, "EdKodZP");
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_F7);
+    QWidget* picker = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("TFoZdrPojP") && w->isVisible())
+            picker = w;
+    ASSERT_NE(picker, nullptr);
+    // The list is ordered by code: a click on its second row (201) and Enter hand it over.
+    QApplication::setActiveWindow(picker);
+    auto* list = qobject_cast<QTableView*>(picker->focusWidget());
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(window, "EdKodZP"), QStringLiteral("201"));
+    EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Výpočet"));
+    EXPECT_EQ(text(window, "LbMaxUhr"), QStringLiteral("MaxUhr ="));
+    EXPECT_EQ(text(window, "EdPoRo"), QStringLiteral("0"));
+    EXPECT_FALSE(child<QPushButton>(window, "BbTiskUVx")->isEnabled());
+}
+
+} // namespace
