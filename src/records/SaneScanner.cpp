@@ -295,12 +295,12 @@ Result<QImage> SaneScanner::acquire()
 {
     if (!m_handle)
         return Result<QImage>::failure(QStringLiteral("Skener není otevřen."));
-    m_cancelled = false;
     m_scanning = m_handle;
-    Result<QImage> page = readPage();
+    // A cancel that came before the reading began stops it as well as one that comes during it.
+    Result<QImage> page = m_cancelled ? Result<QImage>::failure(cancelledMessage()) : readPage();
     m_scanning = nullptr;
     sane_cancel(handleOf(m_handle)); // ends the acquisition however it went
-    if (m_cancelled)
+    if (m_cancelled.exchange(false))
         return Result<QImage>::failure(cancelledMessage());
     return page;
 }

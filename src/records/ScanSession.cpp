@@ -14,7 +14,7 @@ ScanSession::ScanSession(std::unique_ptr<Scanner> scanner, QObject* parent)
 
 ScanSession::~ScanSession()
 {
-    m_scanner->cancel();
+    cancel();
     m_pool.waitForDone();
     // Only now that nothing runs on the worker may this thread touch the device.
     m_scanner->close();
@@ -82,7 +82,9 @@ void ScanSession::scan(const ScanJob& job)
 
 void ScanSession::cancel()
 {
-    m_scanner->cancel();
+    // Only a running or waiting task is stopped; an idle scanner keeps no cancel for its next scan.
+    if (busy())
+        m_scanner->cancel();
 }
 
 } // namespace velmora::records
