@@ -1,30 +1,24 @@
 #pragma once
 
-#include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace velmora::test {
 
-// SANE's virtual "test" scanners (or none at all) for as long as the object lives: SANE reads its
-// configuration from SANE_CONFIG_DIR when it starts, which the program does with each scanning window.
+// SANE's virtual "test" scanners, or none at all, for the scanners started from now on. SANE takes its
+// configuration folder from SANE_CONFIG_DIR once per process, so there is one folder for the whole test
+// run and only the list of drivers in it changes (it is read each time SANE starts).
 class SaneTestBackend
 {
 public:
     explicit SaneTestBackend(bool withScanner = true)
     {
-        QFile dll(m_dir.filePath(QStringLiteral("dll.conf")));
-        dll.open(QIODevice::WriteOnly);
+        static QTemporaryDir dir;
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(dir.path()));
+        QFile dll(dir.filePath(QStringLiteral("dll.conf")));
+        dll.open(QIODevice::WriteOnly | QIODevice::Truncate);
         dll.write(withScanner ? "test\n" : "");
-        dll.close();
-        m_previous = qgetenv("SANE_CONFIG_DIR");
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_dir.path()));
     }
-    ~SaneTestBackend() { qputenv("SANE_CONFIG_DIR", m_previous); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
 };
 
 } // namespace velmora::test
