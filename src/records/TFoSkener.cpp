@@ -76,14 +76,13 @@ TFoSkener::TFoSkener(const ScanTarget& target, std::unique_ptr<Scanner> scanner,
     : QWidget(parent, Qt::Window),
       m_target(target),
       m_settings(target.programDir),
-      m_documents(QString(), target.patientId, target.referralId)
+      m_documents(m_settings.folder(), target.patientId, target.referralId)
 {
     g_window = this;
     setObjectName(QStringLiteral("TFoSkener"));
     setWindowTitle(QStringLiteral("Skenování dokumentů k pacientovi"));
     if (Status s = m_settings.applyFirstUse(); !s)
         Prompts::instance().message(this, MessageKind::Warning, s.message());
-    m_documents = ScanDocuments(m_settings.folder(), target.patientId, target.referralId);
     build();
     resize(m_settings.windowSize());
 
@@ -282,9 +281,10 @@ void TFoSkener::build()
     m_keys = new FormKeys(this);
     const QString programDir = m_target.programDir;
     m_keys->setHelp([programDir] { TFoNapoveda::showHelp(programDir); });
-    m_keys->setKey(int(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus), [this] { zoom(true); });
-    m_keys->setKey(int(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus), [this] { zoom(false); });
-    m_keys->setKey(int(Qt::CTRL | Qt::Key_F12), [this] { m_lbInfo->show(); });
+    const int ctrlKeypad = int(Qt::ControlModifier) | int(Qt::KeypadModifier);
+    m_keys->setKey(ctrlKeypad | Qt::Key_Plus, [this] { zoom(true); });
+    m_keys->setKey(ctrlKeypad | Qt::Key_Minus, [this] { zoom(false); });
+    m_keys->setKey(int(Qt::ControlModifier) | Qt::Key_F12, [this] { m_lbInfo->show(); });
 
     setImageControls(false);
     updateColourChoices();
@@ -329,16 +329,13 @@ void TFoSkener::startScan()
     m_file.clear();
     m_acroPdf->hide();
     m_scroll->show();
-    m_state = State::Start;
     m_panelInfo->clear();
     const int index = m_source->currentIndex();
     if (index < 0 || index >= m_deviceNames.size()) {
-        m_state = State::Error;
         m_panelInfo->setText(QStringLiteral("Chyba: Nebyl vybrán žádný Skener !"));
         return;
     }
     m_panelInfo->setText(QStringLiteral("Skenování..."));
-    m_state = State::Scan;
     if (m_showUi->isChecked()) {
         m_session->readOptions(m_deviceNames[index]);
         return;
@@ -359,8 +356,7 @@ void TFoSkener::optionsRead(const QList<ScannerOption>& options, const QString& 
     ScannerOptionsDialog dialog(options, this);
     if (dialog.exec() != QDialog::Accepted) {
         // Closing the scanner's settings ends the sequence as an empty scan does.
-        m_state = State::Idle;
-        m_panelInfo->clear();
+            m_panelInfo->clear();
         return;
     }
     ScanJob job;
@@ -374,9 +370,7 @@ void TFoSkener::pageScanned(const QImage& page)
     m_image = page.convertToFormat(QImage::Format_RGB888);
     showImage();
     setSaved(false);
-    m_state = State::Done;
     m_panelInfo->setText(QStringLiteral("Hotovo"));
-    m_state = State::Idle;
     m_settings.remember(m_source->currentIndex(), m_colour->currentIndex(), m_dpi->currentIndex(),
                         m_showUi->isChecked());
     activateWindow();
@@ -384,7 +378,6 @@ void TFoSkener::pageScanned(const QImage& page)
 
 void TFoSkener::scanFailed(const QString& message)
 {
-    m_state = State::Error;
     m_panelInfo->setText(QStringLiteral("Chyba: ") + message);
     showError(message);
 }

@@ -60,8 +60,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class State { Idle, Start, Scan, Done, Error };
-
     void build();
     void devicesListed(const QList<ScannerDevice>& devices, const QString& error);
     void startScan();
@@ -88,7 +86,6 @@ private:
     ScanDocuments m_documents;
     ScanSession* m_session = nullptr;
     QList<QString> m_deviceNames;
-    State m_state = State::Idle;
     QImage m_image;
     ScanDocuments::Kind m_kind = ScanDocuments::Kind::None;
     QString m_file;

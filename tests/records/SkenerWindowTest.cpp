@@ -219,6 +219,29 @@ TEST_F(SkenerWindowTest, ImageIsPrintedUnlessLargerThanThePage)
     EXPECT_EQ(prompts.printedImages[0].second.topLeft(), QPoint(50, 50));
 }
 
+TEST_F(SkenerWindowTest, KeysZoomAndButtonsRotateThePage)
+{
+    open();
+    click("ChBShowUI");
+    ASSERT_TRUE(scan()) << info().toStdString();
+    auto* image = find<QLabel>("ImageV");
+    const QSize shown = image->size();
+    QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(image->width(), int(shown.width() * 1.1));
+    QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(image->width(), int(int(shown.width() * 1.1) / 1.1));
+
+    QTest::keyClick(window, Qt::Key_F12, Qt::ControlModifier);
+    auto* lbInfo = find<QLabel>("LbInfo");
+    EXPECT_TRUE(lbInfo->isVisible());
+    const QString before = lbInfo->text(); // "0000 / width  x  0000 / height"
+    click("BbRotP");
+    const QStringList w = before.split(QStringLiteral("  x  "));
+    ASSERT_EQ(w.size(), 2);
+    EXPECT_EQ(lbInfo->text(), w[1] + QStringLiteral("  x  ") + w[0]);
+    EXPECT_FALSE(find<QCheckBox>("ChBUlozeno")->isChecked());
+}
+
 TEST_F(SkenerWindowTest, WithoutScannerOnlyScanningIsRefused)
 {
     open(false);
