@@ -62,7 +62,8 @@ int main(int argc, char** argv)
         << (exposed ? "" : " - not shown") << Qt::endl;
     auto* source = window->findChild<QComboBox*>(QStringLiteral("ComBSource"));
     const bool listed = QTest::qWaitFor([source] { return source->count() > 0; }, (seconds + 10) * 1000);
-    out << "device list shown: " << timer.elapsed() << " ms" << (listed ? "" : " - never arrived") << Qt::endl;
+    out << "device list shown: " << timer.elapsed() << " ms" << (listed ? "" : " - never arrived")
+        << Qt::endl;
     delete window;
     return 0;
 }

@@ -127,7 +127,8 @@ Status SaneScanner::open(const QString& deviceName)
     SANE_Handle h = nullptr;
     const SANE_Status status = sane_open(deviceName.toUtf8().constData(), &h);
     if (status != SANE_STATUS_GOOD)
-        return Status::failure(QStringLiteral("Skener „%1“ se nepodařilo otevřít: %2").arg(deviceName, failure(status)));
+        return Status::failure(
+            QStringLiteral("Skener „%1“ se nepodařilo otevřít: %2").arg(deviceName, failure(status)));
     m_handle = h;
     m_device = deviceName;
     return {};
@@ -171,7 +172,8 @@ Status SaneScanner::writeOption(int index, const QVariant& value)
     case SANE_TYPE_FIXED: {
         const double number = value.toDouble();
         if (!allowsNumber(d, number))
-            return Status::failure(QStringLiteral("Hodnotu %1 skener pro „%2“ nepodporuje.").arg(number).arg(name));
+            return Status::failure(
+                QStringLiteral("Hodnotu %1 skener pro „%2“ nepodporuje.").arg(number).arg(name));
         // An option of several values (a gamma table) takes the number in each of them.
         QList<SANE_Word> words(qMax<int>(1, d->size / int(sizeof(SANE_Word))),
                                d->type == SANE_TYPE_FIXED ? SANE_FIX(number) : SANE_Word(number));
@@ -254,12 +256,14 @@ Result<QList<ScannerOption>> SaneScanner::options()
         if (d->type == SANE_TYPE_BOOL || d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) {
             if (d->size > SANE_Int(sizeof(SANE_Word)))
                 continue; // tables of values have no place in a simple dialog
-            if (sane_control_option(handleOf(m_handle), i, SANE_ACTION_GET_VALUE, buffer.data(), nullptr)
-                != SANE_STATUS_GOOD)
+            if (sane_control_option(handleOf(m_handle), i, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) !=
+                SANE_STATUS_GOOD)
                 continue;
             SANE_Word w = 0;
             std::memcpy(&w, buffer.constData(), sizeof w);
-            const auto toNumber = [d](SANE_Word v) { return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(v) : double(v); };
+            const auto toNumber = [d](SANE_Word v) {
+                return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(v) : double(v);
+            };
             if (d->type == SANE_TYPE_BOOL) {
                 o.kind = ScannerOption::Kind::Bool;
                 o.value = w == SANE_TRUE;
@@ -275,8 +279,8 @@ Result<QList<ScannerOption>> SaneScanner::options()
                 }
             }
         } else if (d->type == SANE_TYPE_STRING) {
-            if (sane_control_option(handleOf(m_handle), i, SANE_ACTION_GET_VALUE, buffer.data(), nullptr)
-                != SANE_STATUS_GOOD)
+            if (sane_control_option(handleOf(m_handle), i, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) !=
+                SANE_STATUS_GOOD)
                 continue;
             o.kind = ScannerOption::Kind::Text;
             o.value = QString::fromUtf8(buffer.constData());
@@ -321,7 +325,8 @@ Result<QImage> SaneScanner::readPage()
         QByteArray chunk(64 * 1024, '\0');
         for (;;) {
             SANE_Int length = 0;
-            status = sane_read(h, reinterpret_cast<SANE_Byte*>(chunk.data()), SANE_Int(chunk.size()), &length);
+            status =
+                sane_read(h, reinterpret_cast<SANE_Byte*>(chunk.data()), SANE_Int(chunk.size()), &length);
             if (status == SANE_STATUS_EOF)
                 break;
             if (status != SANE_STATUS_GOOD)
@@ -353,7 +358,8 @@ Result<QImage> SaneScanner::readPage()
             return line[index];
         };
         for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const uchar*>(data.constData()) + qsizetype(y) * p.bytes_per_line;
+            const auto* line =
+                reinterpret_cast<const uchar*>(data.constData()) + qsizetype(y) * p.bytes_per_line;
             uchar* out = image.scanLine(y);
             for (int x = 0; x < width; ++x) {
                 switch (p.format) {

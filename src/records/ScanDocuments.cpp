@@ -22,7 +22,8 @@ QString withoutSpaces(const QString& text)
 // characters the user cannot see.
 bool staysInFolder(const QString& name)
 {
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1String("..")))
         return false;
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control)
@@ -53,7 +54,9 @@ ScanDocuments::ScanDocuments(QString folder, int patientId, int referralId)
 
 QString ScanDocuments::prefix() const
 {
-    return QStringLiteral("%1_%2").arg(m_patientId, 6, 10, QLatin1Char('0')).arg(m_referralId, 7, 10, QLatin1Char('0'));
+    return QStringLiteral("%1_%2")
+        .arg(m_patientId, 6, 10, QLatin1Char('0'))
+        .arg(m_referralId, 7, 10, QLatin1Char('0'));
 }
 
 QString ScanDocuments::existsMessage()
@@ -143,7 +146,8 @@ Status ScanDocuments::saveImage(const QImage& image, const QString& path, bool r
     writer.setQuality(50);
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
         file.cancelWriting();
-        return Status::failure(QStringLiteral("Obrázek se nepodařilo uložit do %1: %2").arg(path, writer.errorString()));
+        return Status::failure(
+            QStringLiteral("Obrázek se nepodařilo uložit do %1: %2").arg(path, writer.errorString()));
     }
     return commit(file, path);
 }
@@ -197,7 +201,8 @@ Result<QRect> ScanDocuments::printTarget(QSize image, QSize page, bool fit)
             QStringLiteral("Tak velký obrázek zatím neumím vytisknout.\nZkuste přes Windows."));
     QSize size = image;
     if (fit) {
-        const double scale = qMin(double(page.width() - 100) / image.width(), double(page.height() - 100) / image.height());
+        const double scale =
+            qMin(double(page.width() - 100) / image.width(), double(page.height() - 100) / image.height());
         size = QSize(int(image.width() * scale), int(image.height() * scale));
     }
     return QRect(QPoint(50, 50), size);

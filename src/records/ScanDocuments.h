@@ -15,7 +15,13 @@ class ScanDocuments
 public:
     // What a file holds, from its name: an image ("vmg", and imported JPEG files), the program's copy of
     // a PDF ("vmf") or an external PDF.
-    enum class Kind { None, Image, Copy, Pdf };
+    enum class Kind
+    {
+        None,
+        Image,
+        Copy,
+        Pdf
+    };
     struct Name
     {
         QString name;

@@ -20,8 +20,7 @@ ScanSession::~ScanSession()
     m_scanner->close();
 }
 
-template <typename T, typename Work, typename Done>
-void ScanSession::run(Work work, Done done)
+template <typename T, typename Work, typename Done> void ScanSession::run(Work work, Done done)
 {
     ++m_running;
     auto* watcher = new QFutureWatcher<T>(this);
@@ -35,10 +34,9 @@ void ScanSession::run(Work work, Done done)
 
 void ScanSession::listDevices()
 {
-    run<Result<QList<ScannerDevice>>>([s = m_scanner.get()] { return s->devices(); },
-                                      [this](const Result<QList<ScannerDevice>>& r) {
-                                          emit devicesListed(r.valueOr({}), r.message());
-                                      });
+    run<Result<QList<ScannerDevice>>>(
+        [s = m_scanner.get()] { return s->devices(); },
+        [this](const Result<QList<ScannerDevice>>& r) { emit devicesListed(r.valueOr({}), r.message()); });
 }
 
 void ScanSession::readOptions(const QString& device)

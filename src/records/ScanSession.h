@@ -46,8 +46,7 @@ signals:
     void scanFailed(const QString& message);
 
 private:
-    template <typename T, typename Work, typename Done>
-    void run(Work work, Done done);
+    template <typename T, typename Work, typename Done> void run(Work work, Done done);
 
     std::unique_ptr<Scanner> m_scanner;
     QThreadPool m_pool;

@@ -18,18 +18,29 @@ struct ScannerDevice
 };
 
 // The colours a page is scanned in; the numbers are the indexes of the window's colour choice.
-enum class ScanMode { Lineart = 0, Grey = 1, Colour = 2 };
+enum class ScanMode
+{
+    Lineart = 0,
+    Grey = 1,
+    Colour = 2
+};
 
 // One setting the device offers, as the settings dialog shows it.
 struct ScannerOption
 {
-    enum class Kind { Bool, Int, Real, Text };
+    enum class Kind
+    {
+        Bool,
+        Int,
+        Real,
+        Text
+    };
     QString name;
     QString title;
     QString description;
     Kind kind = Kind::Text;
-    QStringList choices;     // text or number choices; empty when free
-    double minimum = 0;      // numbers within a range (maximum > minimum)
+    QStringList choices; // text or number choices; empty when free
+    double minimum = 0;  // numbers within a range (maximum > minimum)
     double maximum = 0;
     QVariant value;
 };

@@ -13,7 +13,8 @@
 
 namespace velmora::records {
 
-ScannerOptionsDialog::ScannerOptionsDialog(const QList<ScannerOption>& options, QWidget* parent) : QDialog(parent)
+ScannerOptionsDialog::ScannerOptionsDialog(const QList<ScannerOption>& options, QWidget* parent)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Nastavení skeneru"));
     auto* body = new QWidget;
@@ -30,9 +31,11 @@ ScannerOptionsDialog::ScannerOptionsDialog(const QList<ScannerOption>& options, 
             auto* combo = new QComboBox;
             combo->addItems(o.choices);
             combo->setCurrentText(o.kind == ScannerOption::Kind::Text ? o.value.toString()
-                                                                        : QString::number(o.value.toDouble()));
+                                                                      : QString::number(o.value.toDouble()));
             const bool text = o.kind == ScannerOption::Kind::Text;
-            value = [combo, text] { return text ? QVariant(combo->currentText()) : QVariant(combo->currentText().toDouble()); };
+            value = [combo, text] {
+                return text ? QVariant(combo->currentText()) : QVariant(combo->currentText().toDouble());
+            };
             control = combo;
         } else if (o.kind == ScannerOption::Kind::Int && o.maximum > o.minimum) {
             auto* spin = new QSpinBox;
@@ -50,7 +53,9 @@ ScannerOptionsDialog::ScannerOptionsDialog(const QList<ScannerOption>& options, 
         } else {
             auto* edit = new QLineEdit(o.value.toString());
             const bool text = o.kind == ScannerOption::Kind::Text;
-            value = [edit, text] { return text ? QVariant(edit->text()) : QVariant(edit->text().toDouble()); };
+            value = [edit, text] {
+                return text ? QVariant(edit->text()) : QVariant(edit->text().toDouble());
+            };
             control = edit;
         }
         control->setObjectName(o.name);
@@ -77,9 +82,10 @@ QList<std::pair<QString, QVariant>> ScannerOptionsDialog::changes() const
     QList<std::pair<QString, QVariant>> changed;
     for (const Entry& e : m_entries) {
         const QVariant now = e.value();
-        const bool same = e.option.kind == ScannerOption::Kind::Text ? now.toString() == e.option.value.toString()
-                          : e.option.kind == ScannerOption::Kind::Bool ? now.toBool() == e.option.value.toBool()
-                                                                         : now.toDouble() == e.option.value.toDouble();
+        const bool same =
+            e.option.kind == ScannerOption::Kind::Text   ? now.toString() == e.option.value.toString()
+            : e.option.kind == ScannerOption::Kind::Bool ? now.toBool() == e.option.value.toBool()
+                                                         : now.toDouble() == e.option.value.toDouble();
         if (!same)
             changed.append({e.option.name, now});
     }

@@ -69,7 +69,8 @@ bool ScannerSettings::showUi() const
 
 QSize ScannerSettings::windowSize() const
 {
-    return {qMax(578, m_settings.intValue(section, key("Width"), 578)), m_settings.intValue(section, key("Height"), 500)};
+    return {qMax(578, m_settings.intValue(section, key("Width"), 578)),
+            m_settings.intValue(section, key("Height"), 500)};
 }
 
 QString ScannerSettings::folder() const

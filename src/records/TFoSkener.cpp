@@ -49,14 +49,16 @@ QString referralLabel(const ScanTarget& t)
 TFoSkener* TFoSkener::open(const ScanTarget& target, QWidget* parent)
 {
     if (g_window) {
-        if (g_window->m_target.patientId == target.patientId && g_window->m_target.referralId == target.referralId) {
+        if (g_window->m_target.patientId == target.patientId &&
+            g_window->m_target.referralId == target.referralId) {
             if (g_window->isMinimized())
                 g_window->showNormal();
             g_window->raise();
             g_window->activateWindow();
         } else {
-            Prompts::instance().message(g_window, MessageKind::Information,
-                                        QStringLiteral("Skenerování je již připraveno pro jibého Pacienta či Žádanku."));
+            Prompts::instance().message(
+                g_window, MessageKind::Information,
+                QStringLiteral("Skenerování je již připraveno pro jibého Pacienta či Žádanku."));
         }
         return g_window;
     }
@@ -73,9 +75,7 @@ TFoSkener* TFoSkener::current()
 }
 
 TFoSkener::TFoSkener(const ScanTarget& target, std::unique_ptr<Scanner> scanner, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      m_target(target),
-      m_settings(target.programDir),
+    : QWidget(parent, Qt::Window), m_target(target), m_settings(target.programDir),
       m_documents(m_settings.folder(), target.patientId, target.referralId)
 {
     g_window = this;
@@ -161,7 +161,8 @@ void TFoSkener::build()
     m_nazev->setObjectName(QStringLiteral("EdNazev"));
     m_strana = new QLineEdit(fileGroup);
     m_strana->setObjectName(QStringLiteral("EdStrana"));
-    m_strana->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_strana));
+    m_strana->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_strana));
     m_vyhledat = button("BbVyhledat", QStringLiteral("Vyhledat"));
     m_ulozit = button("BbUlozit", QStringLiteral("Uložit"));
     m_ulozeno = new QCheckBox(fileGroup);
@@ -176,8 +177,9 @@ void TFoSkener::build()
     m_fit->setChecked(true);
     auto* pdfIcon = new QLabel(QStringLiteral("PDF"), fileGroup);
     pdfIcon->setObjectName(QStringLiteral("ImPdf"));
-    pdfIcon->setToolTip(QStringLiteral("Pro práci se soubory *.pdf\n       Velmora vyžaduje,\naby byl na Vašem počítači\n"
-                                       "   nainstalován program\n   Adobe Acrobat Reader."));
+    pdfIcon->setToolTip(
+        QStringLiteral("Pro práci se soubory *.pdf\n       Velmora vyžaduje,\naby byl na Vašem počítači\n"
+                       "   nainstalován program\n   Adobe Acrobat Reader."));
     auto* fg = new QGridLayout(fileGroup);
     fg->addWidget(m_lupaM, 0, 0);
     fg->addWidget(m_lupaP, 0, 1);
@@ -356,7 +358,7 @@ void TFoSkener::optionsRead(const QList<ScannerOption>& options, const QString& 
     ScannerOptionsDialog dialog(options, this);
     if (dialog.exec() != QDialog::Accepted) {
         // Closing the scanner's settings ends the sequence as an empty scan does.
-            m_panelInfo->clear();
+        m_panelInfo->clear();
         return;
     }
     ScanJob job;
@@ -438,8 +440,9 @@ void TFoSkener::setSaved(bool saved)
 void TFoSkener::setImageControls(bool enabled)
 {
     m_imageControls = enabled;
-    for (QWidget* w : {static_cast<QWidget*>(m_lupaM), static_cast<QWidget*>(m_lupaP), static_cast<QWidget*>(m_rotP),
-                       static_cast<QWidget*>(m_rotM), static_cast<QWidget*>(m_tisk), static_cast<QWidget*>(m_fit)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_lupaM), static_cast<QWidget*>(m_lupaP), static_cast<QWidget*>(m_rotP),
+          static_cast<QWidget*>(m_rotM), static_cast<QWidget*>(m_tisk), static_cast<QWidget*>(m_fit)})
         w->setEnabled(enabled);
     updatePageEnabled();
 }
@@ -472,9 +475,9 @@ void TFoSkener::save()
         return;
     }
     const bool exists = QFileInfo::exists(*target);
-    if (exists
-        && !Prompts::instance().question(this, QStringLiteral("Duplicitní název souboru!"),
-                                         ScanDocuments::existsMessage() + QStringLiteral("\nChcete jej přepsat?"), true))
+    if (exists && !Prompts::instance().question(
+                      this, QStringLiteral("Duplicitní název souboru!"),
+                      ScanDocuments::existsMessage() + QStringLiteral("\nChcete jej přepsat?"), true))
         return;
     if (isPdfKind()) {
         if (Status s = ScanDocuments::copyPdf(m_file, *target, exists); !s) {
@@ -501,9 +504,10 @@ void TFoSkener::save()
 void TFoSkener::openFile()
 {
     const bool import = m_ext->isChecked();
-    const QString path = Prompts::instance().openFileName(this, QStringLiteral("Vyhledat dokument"),
-                                                          import ? m_settings.externalFolder() : m_documents.folder(),
-                                                          import ? ScanDocuments::importFilter() : m_documents.filter());
+    const QString path =
+        Prompts::instance().openFileName(this, QStringLiteral("Vyhledat dokument"),
+                                         import ? m_settings.externalFolder() : m_documents.folder(),
+                                         import ? ScanDocuments::importFilter() : m_documents.filter());
     if (path.isEmpty()) {
         showError(QStringLiteral("Nebyl vybrán žádný soubor."));
         m_ext->setChecked(false);

@@ -1,9 +1,9 @@
 #include "app/Settings.h"
 #include "records/SaneScanner.h"
+#include "records/SaneTestBackend.h"
 #include "records/ScanDocuments.h"
 #include "records/ScanSession.h"
 #include "records/ScannerSettings.h"
-#include "records/SaneTestBackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +104,8 @@ TEST_F(ScanTest, ModesAndResolutionsAreSetWhereTheDeviceHasThem)
         ScanMode mode;
         const char* deviceMode; // empty: the test scanner has no such mode
     };
-    for (const Case& c : {Case{ScanMode::Grey, "Gray"}, Case{ScanMode::Colour, "Color"}, Case{ScanMode::Lineart, ""}}) {
+    for (const Case& c :
+         {Case{ScanMode::Grey, "Gray"}, Case{ScanMode::Colour, "Color"}, Case{ScanMode::Lineart, ""}}) {
         const Status set = scanner.setMode(c.mode);
         if (*c.deviceMode) {
             ASSERT_TRUE(set.ok()) << set.message().toStdString();
@@ -159,7 +160,8 @@ TEST_F(ScanTest, ScannerFailingMidScanGivesCzechMessage)
     job.options = {{QStringLiteral("read-return-value"), QStringLiteral("SANE_STATUS_IO_ERROR")}};
     session.scan(job);
     ASSERT_TRUE(failed.wait(kWait));
-    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Skener přestal odpovídat, skenování se nezdařilo."));
+    EXPECT_EQ(failed.at(0).at(0).toString(),
+              QStringLiteral("Skener přestal odpovídat, skenování se nezdařilo."));
 }
 
 TEST_F(ScanTest, CancelStopsTheScan)
@@ -181,7 +183,8 @@ TEST_F(ScanTest, UnknownDeviceIsRefused)
 {
     test::SaneTestBackend backend;
     SaneScanner scanner;
-    EXPECT_TRUE(scanner.open(QStringLiteral("test:99")).message().startsWith(QStringLiteral("Skener „test:99“")));
+    EXPECT_TRUE(
+        scanner.open(QStringLiteral("test:99")).message().startsWith(QStringLiteral("Skener „test:99“")));
 }
 
 // --- file names ---------------------------------------------------------------------------------------
@@ -204,15 +207,22 @@ TEST_F(ScanTest, FileNamesFollowPatientReferralNameAndPage)
         {4567, "Zprava", "1000", false, "000123_0004567_Zprava.vmg", ""}, // four digits: no page
         {0, "Zprava", "", false, "000123_0000000_Zprava.vmg", ""},
         {4567, "Zprava", "", true, "000123_0004567_Zprava.vmf", ""},
-        {4567, "RTG kolena, 2.díl (Černý)", "2", false, "000123_0004567_RTG kolena, 2.díl (Černý)_002.vmg", ""},
+        {4567, "RTG kolena, 2.díl (Černý)", "2", false, "000123_0004567_RTG kolena, 2.díl (Černý)_002.vmg",
+         ""},
         {4567, "   ", "1", false, "", "Název souboru musí být zadán"},
         {4567, "Zprava", "1a", false, "", "Číslo strany je chybně zadané."},
-        {4567, "../../etc/passwd", "", false, "", "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
-        {4567, "a/b", "", false, "", "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
-        {4567, "a\\b", "", false, "", "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
-        {4567, "..", "", false, "", "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
-        {4567, "a\tb", "", false, "", "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
-        {4567, "a\nb", "", false, "", "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
+        {4567, "../../etc/passwd", "", false, "",
+         "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
+        {4567, "a/b", "", false, "",
+         "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
+        {4567, "a\\b", "", false, "",
+         "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
+        {4567, "..", "", false, "",
+         "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
+        {4567, "a\tb", "", false, "",
+         "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
+        {4567, "a\nb", "", false, "",
+         "Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +252,8 @@ TEST_F(ScanTest, NameAndPageAreReadBackFromThePath)
         {"/d/000123_0000000_Nalez.vmg", ScanDocuments::Kind::Image, "Nalez", "", true},
         {"/d/000123_0004567_Dopis.vmf", ScanDocuments::Kind::Copy, "Dopis", "", true},
         // the folder's own dots and underscores do not count
-        {"/home/eva.k/moje_dok_umenty/000123_0004567_Zprava_002.vmg", ScanDocuments::Kind::Image, "Zprava", "002", true},
+        {"/home/eva.k/moje_dok_umenty/000123_0004567_Zprava_002.vmg", ScanDocuments::Kind::Image, "Zprava",
+         "002", true},
         {"/import/000123_0004567_Dopis.pdf", ScanDocuments::Kind::Pdf, "", "", false},
         {"/import/foto.jpeg", ScanDocuments::Kind::Image, "", "", false},
     };
@@ -315,8 +326,9 @@ TEST_F(ScanTest, FileThatIsNotJpegIsRefusedWithMessage)
     const QString text = dir.filePath(QStringLiteral("000123_0004567_Zprava.vmg"));
     writeFile(text, "nic\n");
     for (const QString& path : {png, text})
-        EXPECT_EQ(ScanDocuments::readImage(path).message(),
-                  QStringLiteral("Soubor %1 není obrázek JPEG nebo je poškozený, nelze jej zobrazit.").arg(path));
+        EXPECT_EQ(
+            ScanDocuments::readImage(path).message(),
+            QStringLiteral("Soubor %1 není obrázek JPEG nebo je poškozený, nelze jej zobrazit.").arg(path));
 }
 
 TEST_F(ScanTest, ExistingFileIsOnlyReplacedWhenTheUserAgreed)
@@ -325,7 +337,8 @@ TEST_F(ScanTest, ExistingFileIsOnlyReplacedWhenTheUserAgreed)
     writeFile(target, "původní");
     QImage page(50, 50, QImage::Format_RGB888);
     page.fill(Qt::white);
-    EXPECT_EQ(ScanDocuments::saveImage(page, target, false).message(), QStringLiteral("Soubor tohoto jména již existuje."));
+    EXPECT_EQ(ScanDocuments::saveImage(page, target, false).message(),
+              QStringLiteral("Soubor tohoto jména již existuje."));
     EXPECT_EQ(readAll(target), QByteArray("původní"));
 
     const QString pdf = dir.filePath(QStringLiteral("a.pdf"));
@@ -363,7 +376,8 @@ TEST_F(ScanTest, ImageLargerThanThePageIsNotPrinted)
     for (const Case& c : cases) {
         const Result<QRect> target = ScanDocuments::printTarget(c.image, c.page, c.fit);
         if (c.target.isNull())
-            EXPECT_EQ(target.message(), QStringLiteral("Tak velký obrázek zatím neumím vytisknout.\nZkuste přes Windows."));
+            EXPECT_EQ(target.message(),
+                      QStringLiteral("Tak velký obrázek zatím neumím vytisknout.\nZkuste přes Windows."));
         else
             EXPECT_EQ(target.valueOr({}), c.target);
     }
@@ -381,8 +395,11 @@ TEST_F(ScanTest, FirstUseWritesTheScannerSectionOnly)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Skener"))).isDir());
     EXPECT_TRUE(readAll(ini).startsWith(connect));
     Settings file(ini);
-    for (const auto& [key, value] : {std::pair{"Color", "2"}, {"DPI", "1"}, {"ShowUI", "True"}, {"Width", "578"}, {"Height", "500"}})
-        EXPECT_EQ(file.fileValue(QStringLiteral("Scanner"), QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
+    for (const auto& [key, value] :
+         {std::pair{"Color", "2"}, {"DPI", "1"}, {"ShowUI", "True"}, {"Width", "578"}, {"Height", "500"}})
+        EXPECT_EQ(file.fileValue(QStringLiteral("Scanner"), QString::fromLatin1(key)),
+                  QString::fromLatin1(value))
+            << key;
     EXPECT_EQ(settings.folder(), dir.filePath(QStringLiteral("Skener")) + QLatin1Char('/'));
     EXPECT_EQ(settings.source(3), 2); // the last scanner until one is chosen
 

@@ -58,8 +58,7 @@ protected:
         // The list arrives from the worker; the window was usable before it.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !find<QProgressBar>("PbSkenery")->isVisible(); }, kWait));
     }
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* w = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -78,10 +77,15 @@ protected:
     bool scan()
     {
         click("BbSkan");
-        return QTest::qWaitFor([this] { return info() == QLatin1String("Hotovo") || info().startsWith("Chyba"); }, kWait)
-               && info() == QLatin1String("Hotovo");
+        return QTest::qWaitFor(
+                   [this] { return info() == QLatin1String("Hotovo") || info().startsWith("Chyba"); },
+                   kWait) &&
+               info() == QLatin1String("Hotovo");
     }
-    QString document(const char* file) const { return QDir(programDir.filePath(QStringLiteral("Skener"))).filePath(QString::fromUtf8(file)); }
+    QString document(const char* file) const
+    {
+        return QDir(programDir.filePath(QStringLiteral("Skener"))).filePath(QString::fromUtf8(file));
+    }
 
     QTemporaryDir programDir;
     ScriptedPrompts prompts;
@@ -123,7 +127,8 @@ TEST_F(SkenerWindowTest, PagesScannedAndSavedOneAfterAnother)
 
     // The choices of a finished scan are remembered in the scanner section.
     const Settings settings(QDir(programDir.path()).filePath(QStringLiteral("Velmora.INI")));
-    EXPECT_EQ(settings.fileValue(QStringLiteral("Scanner"), QStringLiteral("ShowUI")), QStringLiteral("False"));
+    EXPECT_EQ(settings.fileValue(QStringLiteral("Scanner"), QStringLiteral("ShowUI")),
+              QStringLiteral("False"));
     EXPECT_FALSE(settings.fileValue(QStringLiteral("Scanner"), QStringLiteral("Typ")).isEmpty());
 
     // Page 1 again: replacing it is asked, and No keeps the file.
@@ -135,7 +140,8 @@ TEST_F(SkenerWindowTest, PagesScannedAndSavedOneAfterAnother)
     click("BbRotP"); // a different picture than the one saved
     type("EdStrana", QStringLiteral("1"));
     click("BbUlozit");
-    EXPECT_EQ(prompts.questions.value(0), QStringLiteral("Soubor tohoto jména již existuje.\nChcete jej přepsat?"));
+    EXPECT_EQ(prompts.questions.value(0),
+              QStringLiteral("Soubor tohoto jména již existuje.\nChcete jej přepsat?"));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), before);
     first.close();
@@ -144,7 +150,8 @@ TEST_F(SkenerWindowTest, PagesScannedAndSavedOneAfterAnother)
     type("EdNazev", QStringLiteral("../Zprava"));
     type("EdStrana", QString());
     click("BbUlozit");
-    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."));
+    EXPECT_EQ(prompts.lastMessage(),
+              QStringLiteral("Název souboru nesmí obsahovat lomítka, dvě tečky za sebou ani řídicí znaky."));
 
     // Vyhledat offers this patient's and referral's documents and reads name and page back.
     prompts.openFile = document("000123_0004567_Zprava_002.vmg");
@@ -176,7 +183,8 @@ TEST_F(SkenerWindowTest, ImportedPdfIsKeptAsVmfAndBadFilesAreRefused)
     EXPECT_FALSE(find<QPushButton>("BbTisk")->isEnabled());
     EXPECT_TRUE(find<QLineEdit>("EdNazev")->text().isEmpty());
     const Settings settings(QDir(programDir.path()).filePath(QStringLiteral("Velmora.INI")));
-    EXPECT_EQ(QDir(settings.fileValue(QStringLiteral("Scanner"), QStringLiteral("ExtFile"))), QDir(outside.path()));
+    EXPECT_EQ(QDir(settings.fileValue(QStringLiteral("Scanner"), QStringLiteral("ExtFile"))),
+              QDir(outside.path()));
 
     type("EdNazev", QStringLiteral("Propousteci"));
     click("BbUlozit");
@@ -211,7 +219,8 @@ TEST_F(SkenerWindowTest, ImageIsPrintedUnlessLargerThanThePage)
     ASSERT_TRUE(scan()) << info().toStdString();
     prompts.printPage = QSize(300, 300);
     click("BbTisk");
-    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Tak velký obrázek zatím neumím vytisknout.\nZkuste přes Windows."));
+    EXPECT_EQ(prompts.lastMessage(),
+              QStringLiteral("Tak velký obrázek zatím neumím vytisknout.\nZkuste přes Windows."));
     EXPECT_TRUE(prompts.printedImages.isEmpty());
     prompts.printPage = QSize(4760, 6779);
     click("BbTisk");
@@ -261,7 +270,8 @@ TEST_F(SkenerWindowTest, OneWindowServesOnePatientAtATime)
     other.patientId = 124;
     other.referralId = 0;
     EXPECT_EQ(TFoSkener::open(other), window.data());
-    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Skenerování je již připraveno pro jibého Pacienta či Žádanku."));
+    EXPECT_EQ(prompts.lastMessage(),
+              QStringLiteral("Skenerování je již připraveno pro jibého Pacienta či Žádanku."));
     EXPECT_EQ(window->target().patientId, 123);
     prompts.messages.clear();
     EXPECT_EQ(TFoSkener::open(target), window.data());
