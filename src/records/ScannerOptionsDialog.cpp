@@ -46,7 +46,7 @@ ScannerOptionsDialog::ScannerOptionsDialog(const QList<ScannerOption>& options, 
         } else if (o.kind == ScannerOption::Kind::Real && o.maximum > o.minimum) {
             auto* spin = new QDoubleSpinBox;
             spin->setRange(o.minimum, o.maximum);
-            spin->setDecimals(1);
+            spin->setDecimals(2);
             spin->setValue(o.value.toDouble());
             value = [spin] { return QVariant(spin->value()); };
             control = spin;
@@ -61,7 +61,7 @@ ScannerOptionsDialog::ScannerOptionsDialog(const QList<ScannerOption>& options, 
         control->setObjectName(o.name);
         control->setToolTip(o.description);
         form->addRow(o.title, control);
-        m_entries.append({o, value});
+        m_entries.append({o.name, value, value()});
     }
     auto* scroll = new QScrollArea;
     scroll->setWidget(body);
@@ -79,16 +79,11 @@ ScannerOptionsDialog::ScannerOptionsDialog(const QList<ScannerOption>& options, 
 
 QList<std::pair<QString, QVariant>> ScannerOptionsDialog::changes() const
 {
+    // Only what the user changed: a value the control had to round or bound is not sent back.
     QList<std::pair<QString, QVariant>> changed;
-    for (const Entry& e : m_entries) {
-        const QVariant now = e.value();
-        const bool same =
-            e.option.kind == ScannerOption::Kind::Text   ? now.toString() == e.option.value.toString()
-            : e.option.kind == ScannerOption::Kind::Bool ? now.toBool() == e.option.value.toBool()
-                                                         : now.toDouble() == e.option.value.toDouble();
-        if (!same)
-            changed.append({e.option.name, now});
-    }
+    for (const Entry& e : m_entries)
+        if (const QVariant now = e.value(); now != e.shown)
+            changed.append({e.name, now});
     return changed;
 }
 

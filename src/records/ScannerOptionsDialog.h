@@ -23,8 +23,9 @@ public:
 private:
     struct Entry
     {
-        ScannerOption option;
+        QString name;
         std::function<QVariant()> value;
+        QVariant shown; // as the control first showed it, rounded or bounded by it
     };
     QList<Entry> m_entries;
 };

@@ -4,6 +4,8 @@
 #include "records/TFoSkener.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,61 @@ TEST_F(SkenerWindowTest, PagesScannedAndSavedOneAfterAnother)
     EXPECT_EQ(find<QLineEdit>("EdNazev")->text(), QStringLiteral("Zprava"));
     EXPECT_EQ(find<QLineEdit>("EdStrana")->text(), QStringLiteral("002"));
     EXPECT_TRUE(find<QCheckBox>("ChBUlozeno")->isChecked());
+}
+
+TEST_F(SkenerWindowTest, UserInputScansWithTheDevicesOwnSettings)
+{
+    open();
+    ASSERT_TRUE(find<QCheckBox>("ChBShowUI")->isChecked());
+    EXPECT_FALSE(find<QComboBox>("ComBColor")->isVisible());
+    EXPECT_FALSE(find<QComboBox>("ComBDPI")->isVisible());
+
+    // The settings dialog comes when the device has told its options: colour (the test
+    // scanner starts grey), a picture with colours, and
+    // a resolution (the test scanner's own is next to nothing).
+    bool answered = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = QApplication::activeModalWidget();
+        if (!dialog || answered)
+            return;
+        answered = true;
+        auto* mode = dialog->findChild<QComboBox*>(QStringLiteral("mode"));
+        auto* picture = dialog->findChild<QComboBox*>(QStringLiteral("test-picture"));
+        auto* resolution = dialog->findChild<QAbstractSpinBox*>(QStringLiteral("resolution"));
+        if (!mode || !picture || !resolution) {
+            dialog->close();
+            return;
+        }
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_C);
+        picture->setFocus();
+        QTest::keyClick(picture, Qt::Key_C);
+        resolution->setFocus();
+        QTest::keyClick(resolution, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(resolution, QStringLiteral("150"));
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Skenovat"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    watch.start(20);
+    ASSERT_TRUE(scan()) << info().toStdString();
+    ASSERT_TRUE(answered);
+
+    type("EdNazev", QStringLiteral("Barevny"));
+    click("BbUlozit");
+    const QImage saved(document("000123_0004567_Barevny.vmg"), "JPEG");
+    ASSERT_FALSE(saved.isNull());
+    int coloured = 0, darkest = 255, lightest = 0;
+    for (int y = 0; y < saved.height(); y += 7)
+        for (int x = 0; x < saved.width(); x += 7) {
+            const QColor c = saved.pixelColor(x, y);
+            coloured += qAbs(c.red() - c.green()) > 8 || qAbs(c.green() - c.blue()) > 8;
+            darkest = qMin(darkest, c.red());
+            lightest = qMax(lightest, c.red());
+        }
+    EXPECT_GT(lightest - darkest, 100) << "the pattern, not the device's plain black page";
+    EXPECT_GT(coloured, 0) << "scanned in colour";
 }
 
 TEST_F(SkenerWindowTest, ImportedPdfIsKeptAsVmfAndBadFilesAreRefused)
