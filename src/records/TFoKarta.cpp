@@ -9,6 +9,7 @@
 #include "records/ReferralGridDelegate.h"
 #include "records/TFoHistorie.h"
 #include "records/TFoKomentar.h"
+#include "records/TFoSkener.h"
 #include "reports/engine/DatasetReportData.h"
 #include "reports/engine/ReportLibrary.h"
 #include "reports/engine/ReportPrinter.h"
@@ -240,7 +241,7 @@ void TFoKarta::build()
         return b;
     };
     m_bbSkener = button("BbSkener", QStringLiteral("Skener"), QStringLiteral("Skenované dokumenty"));
-    m_bbSkener->setEnabled(false); // scanning comes with its own window later
+    connect(m_bbSkener, &QPushButton::clicked, this, &TFoKarta::openScanner);
     m_bbPrehled = button("BbPrehled", QStringLiteral("Přehled"), QStringLiteral("Tisk přehledu za  Žádanku"));
     m_bbTisk = button("BbTisk", QStringLiteral("Žádanka"), QStringLiteral("Tisk Žádanky pro  ZP"));
     connect(m_bbTisk, &QPushButton::clicked, this, &TFoKarta::printReferral);
@@ -1396,6 +1397,19 @@ void TFoKarta::printOverview()
     const bool privatePayer = !insurer.isEmpty() && insurer.toInt() >= 900;
     runReport(privatePayer ? QStringLiteral("ZucPac") : QStringLiteral("PrehledZad"),
               QStringLiteral("where PKZadanky=:id\norder by Datum,Poradi"), false);
+}
+
+void TFoKarta::openScanner()
+{
+    ScanTarget target;
+    target.programDir = m_options.programDir;
+    target.patientId = m_card.pacienti().value(QStringLiteral("IDPacienta")).toInt();
+    target.patientName = m_card.pacienti().value(QStringLiteral("VCeleJmeno")).toString();
+    if (m_active != Section::Patient && !m_card.zadanky().isEmpty()) {
+        target.referralId = m_card.zadanky().value(QStringLiteral("IDZadanky")).toInt();
+        target.referralDate = m_card.zadanky().value(QStringLiteral("DatumZad")).toDate();
+    }
+    TFoSkener::open(target);
 }
 
 void TFoKarta::printComment()

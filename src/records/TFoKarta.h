@@ -83,6 +83,9 @@ public:
     void printReferral();
     void printOverview();
     void printComment();
+    // The scanned documents of the current patient, and of the current referral while the referral or
+    // procedure section is active.
+    void openScanner();
     // Ctrl + numeric plus: a new procedure on the current referral.
     void startNewProcedure();
     // The calendar beside the next visit: a chosen day goes into PristiReh while the referral is edited.

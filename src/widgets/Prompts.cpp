@@ -5,7 +5,11 @@
 #include "widgets/TFoHeslo.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace velmora {
@@ -56,15 +60,32 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
     return QFileDialog::getSaveFileName(parent, caption, file, filter);
 }
 
-QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& folder)
+QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 Result<bool> Prompts::print(QWidget* parent, const RenderedReport& report)
 {
     ReportPrinter printer(report);
     return printer.print(parent);
+}
+
+Result<bool> Prompts::printImage(QWidget* parent, const QImage& image, const ImagePlacement& place)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const Result<QRect> target = place(printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    if (!target)
+        return target.status();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return Result<bool>::failure(QStringLiteral("Tiskárnu se nepodařilo spustit."));
+    painter.drawImage(*target, image);
+    painter.end();
+    return true;
 }
 
 Login::Outcome Prompts::askLogin(QWidget* parent, Database& db, QPoint position, Login::Level level,

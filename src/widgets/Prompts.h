@@ -5,8 +5,12 @@
 #include "data/Result.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
+#include <functional>
+
+class QImage;
 class QWidget;
 
 namespace velmora {
@@ -31,9 +35,14 @@ public:
                           bool yesByDefault = false);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& file,
                                  const QString& filter);
-    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder);
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter = {});
     // Puts a report on paper through the printer dialog; false when the user cancelled it.
     virtual Result<bool> print(QWidget* parent, const RenderedReport& report);
+    // Puts one image on a page through the printer dialog: `place` is given the page's size in printer
+    // pixels and answers where the image goes, or why it cannot be printed (then nothing is printed).
+    using ImagePlacement = std::function<Result<QRect>(QSize page)>;
+    virtual Result<bool> printImage(QWidget* parent, const QImage& image, const ImagePlacement& place);
     // The login window, modal at `position`.
     virtual Login::Outcome askLogin(QWidget* parent, Database& db, QPoint position, Login::Level level,
                                     Login::Purpose purpose);

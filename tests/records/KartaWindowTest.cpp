@@ -8,6 +8,8 @@
 #include "records/PatientRecord.h"
 #include "records/TFoKarta.h"
 #include "records/TFoKomentar.h"
+#include "records/TFoSkener.h"
+#include "records/SaneTestBackend.h"
 #include "reports/engine/RenderedReport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -164,6 +167,38 @@ TEST_F(KartaWindowTest, OneCardPerStaffMemberWithItsLayoutAndColour)
     again->close();
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(KartaWindowTest, SkenerOpensThePatientsDocumentsWithTheActiveReferral)
+{
+    test::SaneTestBackend noScanner(false);
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, 0);
+    k.enterSection(CardData::Section::Referral);
+    QTest::mouseClick(child<QPushButton>(k, "BbSkener"), Qt::LeftButton);
+    QPointer<TFoSkener> window = TFoSkener::current();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->target().patientId, novak);
+    EXPECT_EQ(window->target().referralId, referral);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("LbZadanka"))->text(), QStringLiteral(" - Žádanka ze dne 02.05.2024"));
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("LbPacient"))->text().contains(QStringLiteral("NOVÁK")));
+
+    // Another patient while the window is open: it stays with the first one.
+    k.data().locate(scalar("select IDPacienta from Pacienti where RC='5401010010'"), 0, 0);
+    k.enterSection(CardData::Section::Patient);
+    QTest::mouseClick(child<QPushButton>(k, "BbSkener"), Qt::LeftButton);
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Skenerování je již připraveno pro jibého Pacienta či Žádanku."));
+    EXPECT_EQ(TFoSkener::current(), window.data());
+    EXPECT_EQ(window->target().patientId, novak);
+    delete window.data();
+
+    // Closed, the next press opens it for the patient alone in the patient section.
+    QTest::mouseClick(child<QPushButton>(k, "BbSkener"), Qt::LeftButton);
+    window = TFoSkener::current();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->target().referralId, 0);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("LbZadanka"))->text(), QStringLiteral(" -"));
+    delete window.data();
 }
 
 TEST_F(KartaWindowTest, SearchPositionsAndBirthNumberOrderClearsIt)

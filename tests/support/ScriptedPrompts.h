@@ -4,6 +4,7 @@
 #include "reports/engine/RenderedReport.h"
 #include "widgets/Prompts.h"
 
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -31,10 +32,24 @@ public:
         offeredFile = file;
         return file;
     }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return openFile; }
+    QString openFileName(QWidget*, const QString&, const QString& folder, const QString& filter) override
+    {
+        openFolder = folder;
+        openFilter = filter;
+        return openFile;
+    }
     Result<bool> print(QWidget*, const RenderedReport& report) override
     {
         printed << report;
+        return true;
+    }
+    // An image goes on a page of `printPage` printer pixels, where the window's placement puts it.
+    Result<bool> printImage(QWidget*, const QImage& image, const ImagePlacement& place) override
+    {
+        const Result<QRect> target = place(printPage);
+        if (!target)
+            return target.status();
+        printedImages << qMakePair(image.size(), *target);
         return true;
     }
     Login::Outcome askLogin(QWidget*, Database& db, QPoint, Login::Level level, Login::Purpose purpose) override
@@ -63,6 +78,10 @@ public:
     QString password;
     QString offeredFile;
     QString openFile;
+    QString openFolder; // what the last file dialog offered
+    QString openFilter;
+    QSize printPage{4760, 6779}; // A4 at 600 dpi less the margins
+    QList<QPair<QSize, QRect>> printedImages; // image size, where on the page
 };
 
 } // namespace velmora::test
