@@ -10,6 +10,7 @@ const QString kRepeatLater = QStringLiteral("Počkejte cca 1 minutu na dokončen
 
 struct Deletion
 {
+    int step; // as the progress counts it
     const char* title;
     const char* table;
     const char* sql;
@@ -18,16 +19,19 @@ struct Deletion
 // Referrals go only when issued before the cut-off: a referral of yesterday still waiting for its
 // first procedure stays, as everything dated from the cut-off on does.
 const Deletion kDeletions[] = {
-    {"1. Mazání výkonů", "Vykony",
+    {1, "1. Mazání výkonů", "Vykony",
      "delete from Vykony where exists(select * from Zadanky where Vykony.PKZadanky=Zadanky.IDZadanky "
      "and Zadanky.DatumZad<:cutoff)"},
-    {"2. Mazání žádanek", "Zadanky",
+    {2, "2. Mazání žádanek", "Zadanky",
      "delete from Zadanky where DatumZad<:cutoff and not exists(select * from Vykony "
      "where Vykony.PKZadanky=Zadanky.IDZadanky)"},
-    {"3. Mazání pacientů", "Pacienti",
+    {3, "3. Mazání pacientů", "Pacienti",
      "delete from Pacienti where not exists(select * from Zadanky where Zadanky.PKPacienta=Pacienti.IDPacienta)"},
-    {"4. Mazání dávek ZP", "DavkyZP", "delete from DavkyZP where Datum<:cutoff"},
-    {"5. Mazání faktur", "Faktury", "delete from Faktury where DatumVyst<:cutoff"},
+    {4, "4. Mazání dávek ZP", "DavkyZP", "delete from DavkyZP where Datum<:cutoff"},
+    {5, "5. Mazání faktur", "Faktury", "delete from Faktury where DatumVyst<:cutoff"},
+    // The change history goes as far back as the data it describes, nothing newer: the deletions just
+    // made stay recorded.
+    {5, "5. Mazání historie změn", "Historie", "delete from Historie where Cas<:cutoff"},
 };
 
 } // namespace
@@ -61,9 +65,8 @@ Result<QList<Step>> reduce(Database& db, const QDate& cutoff, const QDate& today
             return Status::failure(kRepeatLater);
         return done;
     }
-    int number = 0;
     for (const Deletion& d : kDeletions) {
-        ++number;
+        const int number = d.step;
         Step step{QString::fromUtf8(d.title), QString::fromLatin1(d.table)};
         if (progress)
             progress(number, step.title);

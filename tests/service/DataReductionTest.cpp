@@ -127,16 +127,24 @@ TEST_F(DataReductionTest, ARecentOrFutureCutoffOnlyShrinks)
 
 TEST_F(DataReductionTest, OldDataGoesAndYesterdaysReferralStays)
 {
+    // A history row from before the cut-off goes; the history written since (the deletions too) stays.
+    ASSERT_TRUE(db().exec(QStringLiteral("insert into Historie (Tabulka, Klic, Akce, Kdo, Cas) values "
+                                         "('Vykony', 1, 'U', 'admin', :cas)"),
+                          {{QStringLiteral(":cas"), QDateTime(QDate(2021, 3, 1), QTime(10, 0))}})
+                    .ok());
     QList<int> steps;
     auto r = DataReduction::reduce(db(), QDate(2023, 6, 1), kToday, [&](int step, const QString&) { steps << step; });
     ASSERT_TRUE(r.ok()) << r.message().toStdString();
-    EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5, 5, 6}));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from Historie where Cas<'2023-06-01'")).valueOr({}).toInt(), 0);
+    EXPECT_GT(db().scalar(QStringLiteral("select count(*) from Historie where Akce='D'")).valueOr({}).toInt(), 0);
     QStringList deleted;
     for (const DataReduction::Step& s : *r)
         deleted << s.title + u'=' + QString::number(s.rows);
     EXPECT_EQ(deleted, (QStringList{QStringLiteral("1. Mazání výkonů=3"), QStringLiteral("2. Mazání žádanek=3"),
                                     QStringLiteral("3. Mazání pacientů=2"), QStringLiteral("4. Mazání dávek ZP=1"),
-                                    QStringLiteral("5. Mazání faktur=1"), QStringLiteral("6. Redukce souboru=0")}));
+                                    QStringLiteral("5. Mazání faktur=1"), QStringLiteral("5. Mazání historie změn=1"),
+                                    QStringLiteral("6. Redukce souboru=0")}));
     // Patient B keeps his record through yesterday's referral, which has no procedure yet.
     EXPECT_EQ(rows(), QStringLiteral("0/1/1/1/1"));
     EXPECT_EQ(db().scalar(QStringLiteral("select IDZadanky from Zadanky")).valueOr({}).toInt(), yesterdays);

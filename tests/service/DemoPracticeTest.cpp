@@ -163,7 +163,7 @@ TEST_F(GeneratedPracticeTest, EveryProcedureAndReferralPassesTheCardsChecks)
         auto patient = loadPatient(db(), p->patientId);
         auto referral = loadReferral(db(), p->referralId);
         ASSERT_TRUE(patient && referral);
-        ProcedureEntry e{*p, EntryMode::Edit, p->vykon, p->pocet};
+        ProcedureEntry e{*p, EntryMode::Edit, p->datum, p->vykon, p->pocet};
         auto check = ProcedureRules::checkBeforeSave(db(), e, *patient, *referral, kToday);
         ASSERT_TRUE(check);
         EXPECT_TRUE(check->passed()) << "procedure " << id << " " << p->vykon.toStdString() << " on "
