@@ -384,7 +384,7 @@ TEST_F(AdminFixture, ReduceDeletesOnlyDataThreeYearsOldAndCountsTheRows)
     }
     ASSERT_EQ(run({QStringLiteral("reduce"), QStringLiteral("--before"), QStringLiteral("2020-01-01")}), 0)
         << err.toStdString();
-    EXPECT_EQ(out, QStringLiteral("Vykony: 1\nZadanky: 1\nPacienti: 0\nDavkyZP: 0\nFaktury: 0\n"));
+    EXPECT_EQ(out, QStringLiteral("Vykony: 1\nZadanky: 1\nPacienti: 0\nDavkyZP: 0\nFaktury: 0\nHistorie: 0\n"));
 }
 
 TEST_F(AdminFixture, ConvertLoadsTheGroupsFromTheScriptFolder)

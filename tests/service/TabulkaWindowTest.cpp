@@ -113,7 +113,7 @@ TEST_F(TabulkaWindowTest, BrowsesReadOnlyAndReducesOldData)
     EXPECT_EQ(date->text(), QStringLiteral("1.1.2020"));
     prompts.messages.clear();
     QTest::mouseClick(child<QPushButton>(window, "BtRedLog"), Qt::LeftButton);
-    ASSERT_EQ(prompts.messages.size(), 7) << prompts.messages.join(u'|').toStdString();
+    ASSERT_EQ(prompts.messages.size(), 8) << prompts.messages.join(u'|').toStdString();
     EXPECT_EQ(prompts.messages.first(), QStringLiteral("1. Mazání výkonů"));
     EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("HOTOVO !")));
     EXPECT_FALSE(child<QLabel>(window, "LbCekat")->isVisible());
