@@ -1400,18 +1400,12 @@ Status Dataset::writeInsert(QVariant& newKey)
                                                values.join(QLatin1Char(',')));
     QVariant id;
     if (identity && !identityWritten) {
-        if (m_db.engine() == Engine::PostgreSQL) {
-            auto q = m_db.query(sql + QStringLiteral(" returning ") + identity->name, params);
-            if (!q)
-                return refuse(false, false);
-            while (q->next())
-                id = q->value(0);
-        } else {
-            auto r = m_db.exec(sql, params);
-            if (!r)
-                return refuse(false, false);
-            id = m_db.scalar(QStringLiteral("select last_insert_rowid()")).valueOr(QVariant());
-        }
+        // The new key comes back with the insert itself.
+        auto q = m_db.query(sql + QStringLiteral(" returning ") + identity->name, params);
+        if (!q)
+            return refuse(false, false);
+        while (q->next())
+            id = q->value(0);
     } else {
         auto r = m_db.exec(sql, params);
         if (!r)
