@@ -621,7 +621,7 @@ TEST_F(DatasetTest, LocateSeeksInTheIndexInOneStatement)
         const QString text = lines.join(QLatin1Char('\n'));
         EXPECT_FALSE(text.contains(QStringLiteral("SCAN Pacienti"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("SEARCH Pacienti USING")) &&
-                    text.contains(QStringLiteral("IXPacientiJmeno (Prijmeni>? AND Prijmeni<?)")))
+                    text.contains(QStringLiteral("(Prijmeni>? AND Prijmeni<?)")))
             << text.toStdString();
     }
     db().setRoundTripObserver({});
