@@ -2,12 +2,16 @@
 // batch and writing its files, each beside the time the engine alone needs to select the same rows with
 // the same joins. Prints every run and the medians.
 //   billing_bench [procedures] [host:port] [--runs N] [--history MONTHS]
+//   billing_bench --practice DIR [--runs N]
 //     procedures  billable procedures of the month (default 10000, 100 to 1000000)
 //     host:port   PostgreSQL (user postgres), a scratch database dropped afterwards; SQLite without it
 //     --runs      runs to take the medians of (default 5, 1 to 50)
 //     --history   earlier months of the same size already billed, in the tables too (default 12, 0 to 60)
+//     --practice  instead of generated rows, the practice of that program folder (velmora-admin demo):
+//                 its first facility bills the month before its newest procedure, which must be unbilled
 #include "BenchArguments.h"
 #include "BulkInsert.h"
+#include "PracticeDatabase.h"
 #include "ScratchDatabase.h"
 #include "billing/BatchComputation.h"
 #include "billing/BatchCreation.h"
@@ -79,6 +83,7 @@ struct Options
     QString server;
     int runs = 5;
     int history = 12;
+    QString practice;
 };
 
 // Refuses what would make an empty or meaningless run instead of timing nothing.
@@ -98,6 +103,8 @@ std::optional<Options> parseOptions(const QStringList& args)
                 return std::nullopt;
             }
             o.runs = *runs;
+        } else if (name == QLatin1String("--practice")) {
+            o.practice = pairs[i + 1];
         } else if (name == QLatin1String("--history")) {
             const auto months = bench::number(pairs[i + 1], 0, 60);
             if (!months) {
@@ -109,6 +116,10 @@ std::optional<Options> parseOptions(const QStringList& args)
             std::fprintf(stderr, "unknown option %s\n", qPrintable(name));
             return std::nullopt;
         }
+    }
+    if (!o.practice.isEmpty() && (!o.server.isEmpty() || args.size() > pairs.size())) {
+        std::fprintf(stderr, "--practice takes neither a count nor a server\n");
+        return std::nullopt;
     }
     return o;
 }
@@ -431,6 +442,50 @@ Result<int> readAll(Database& db, const QString& sql, const SqlParams& params)
     return rows;
 }
 
+// What one run bills and must find billed afterwards.
+struct Expectation
+{
+    BatchRequest request;
+    int batches = 0;
+    int procedures = 0;
+};
+
+Expectation expectationOf(const Practice& practice)
+{
+    return {{kFacility, kCutoff, QStringLiteral("1")}, practice.expectedBatches(), practice.procedures()};
+}
+
+// The month before the newest procedure of an existing practice, for its first facility.
+Result<Expectation> expectationOf(Database& db)
+{
+    auto facility = db.scalar(QStringLiteral("select SmlZariz from Param order by IDParam"));
+    if (!facility)
+        return facility.status();
+    auto newest = db.scalar(QStringLiteral("select max(Datum) from Vykony"));
+    if (!newest)
+        return newest.status();
+    const QDate last = newest->toDate();
+    if (!last.isValid())
+        return Status::failure(QStringLiteral("the practice has no procedures"));
+    Expectation e{{facility->toString().trimmed(), QDate(last.year(), last.month(), 1).addDays(-1),
+                   QStringLiteral("1")}};
+    for (BatchKind kind : {BatchKind::Regular, BatchKind::Corrective}) {
+        SqlParams params;
+        BatchComputation::bind(params, e.request);
+        auto q = db.query(QStringLiteral("select count(*), count(distinct KodZP) from Vykony where %1")
+                              .arg(BatchComputation::eligible(kind)),
+                          params);
+        if (!q)
+            return q.status();
+        q->next();
+        e.procedures += q->value(0).toInt();
+        e.batches += q->value(1).toInt();
+    }
+    if (e.procedures == 0)
+        return Status::failure(QStringLiteral("nothing to bill up to %1").arg(e.request.cutoff.toString(Qt::ISODate)));
+    return e;
+}
+
 struct RunTimes
 {
     double computeSelect = 0;
@@ -447,9 +502,9 @@ double msSince(const QElapsedTimer& t)
 }
 
 // One run from an unbilled month to its batch files; the rows are released again afterwards.
-Result<RunTimes> runOnce(Database& db, const Practice& practice, const QString& folder)
+Result<RunTimes> runOnce(Database& db, const Expectation& expected, const QString& folder)
 {
-    const BatchRequest request{kFacility, kCutoff, QStringLiteral("1")};
+    const BatchRequest& request = expected.request;
     RunTimes times;
     QElapsedTimer t;
 
@@ -504,23 +559,23 @@ Result<RunTimes> runOnce(Database& db, const Practice& practice, const QString& 
         std::printf("  message: %s\n", qPrintable(m));
 
     // Everything billable was billed, nothing else: a run that made nothing must not pass for a fast one.
-    const SqlParams month = {{QStringLiteral(":prefix"), BatchCreation::numberPrefix(kCutoff)}};
+    const SqlParams month = {{QStringLiteral(":prefix"), BatchCreation::numberPrefix(request.cutoff)}};
     const auto billed =
         db.scalar(QStringLiteral("select count(*) from Vykony where substr(Davka,1,4)=:prefix"), month);
     if (!billed)
         return billed.status();
-    if (counted != practice.expectedBatches())
+    if (counted != expected.batches)
         return Status::failure(QStringLiteral("the pre-computation found %1 insurer rows").arg(counted));
-    if (int(run->created.size()) != practice.expectedBatches() ||
-        written.written.size() != run->created.size() || billed->toInt() != practice.procedures())
+    if (int(run->created.size()) != expected.batches ||
+        written.written.size() != run->created.size() || billed->toInt() != expected.procedures)
         return Status::failure(
             QStringLiteral("%1 batches made (%2 expected), %3 files, %4 procedures billed (%5 "
                            "expected)")
                 .arg(run->created.size())
-                .arg(practice.expectedBatches())
+                .arg(expected.batches)
                 .arg(written.written.size())
                 .arg(billed->toInt())
-                .arg(practice.procedures()));
+                .arg(expected.procedures));
     for (const WrittenBatchFile& w : written.written)
         times.documents += w.documents;
 
@@ -534,7 +589,7 @@ Result<RunTimes> runOnce(Database& db, const Practice& practice, const QString& 
         selected += *rows;
     }
     times.fileSelect = msSince(t);
-    if (selected != practice.procedures())
+    if (selected != expected.procedures)
         return Status::failure(QStringLiteral("the batch rows select found %1 procedures").arg(selected));
 
     // Back to an unbilled month for the next run.
@@ -570,7 +625,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each run shows as it ends
     const auto options = parseOptions(app.arguments().mid(1));
     if (!options) {
-        std::fprintf(stderr, "usage: billing_bench [procedures] [host:port] [--runs N] [--history MONTHS]\n");
+        std::fprintf(stderr, "usage: billing_bench [procedures] [host:port] [--runs N] [--history MONTHS]\n"
+                             "       billing_bench --practice DIR [--runs N]\n");
         return 2;
     }
     const Practice practice(options->procedures);
@@ -578,31 +634,47 @@ int main(int argc, char** argv)
     bench::ScratchDatabase scratch(QStringLiteral("VelmoraBillBench"), options->server);
     QTemporaryDir files;
     Database db;
-    Status s = scratch.open(db);
-    QElapsedTimer timer;
-    timer.start();
-    if (s)
-        s = fill(db, practice, options->history);
-    if (!s) {
-        std::fprintf(stderr, "%s\n", qPrintable(s.message()));
-        return 1;
+    Expectation expected;
+    if (options->practice.isEmpty()) {
+        Status s = scratch.open(db);
+        QElapsedTimer timer;
+        timer.start();
+        if (s)
+            s = fill(db, practice, options->history);
+        if (!s) {
+            std::fprintf(stderr, "%s\n", qPrintable(s.message()));
+            return 1;
+        }
+        expected = expectationOf(practice);
+        std::printf("%s: %d billable procedures of %s (and %d rows a batch leaves out), %d referrals, "
+                    "%d months billed earlier; generated in %lld ms\n",
+                    qPrintable(db.serverIdentity()), practice.procedures(),
+                    qPrintable(kCutoff.toString(u"MM/yyyy")), practice.monthRows() - practice.procedures(),
+                    practice.referrals(), options->history, static_cast<long long>(timer.elapsed()));
+    } else {
+        Status s = bench::openPractice(db, options->practice);
+        auto e = s ? expectationOf(db) : Result<Expectation>(s);
+        if (!e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 1;
+        }
+        expected = *e;
+        std::printf("%s, practice %s: %d billable procedures up to %s of facility %s\n",
+                    qPrintable(db.serverIdentity()), qPrintable(options->practice), expected.procedures,
+                    qPrintable(expected.request.cutoff.toString(Qt::ISODate)),
+                    qPrintable(expected.request.facilityIcz));
     }
-    std::printf("%s: %d billable procedures of %s (and %d rows a batch leaves out), %d referrals, "
-                "%d months billed earlier; generated in %lld ms\n",
-                qPrintable(db.serverIdentity()), practice.procedures(),
-                qPrintable(kCutoff.toString(u"MM/yyyy")), practice.monthRows() - practice.procedures(),
-                practice.referrals(), options->history, static_cast<long long>(timer.elapsed()));
 
     std::vector<RunTimes> runs;
     for (int i = 0; i < options->runs; ++i) {
-        const auto times = runOnce(db, practice, QDir(files.path()).filePath(QStringLiteral("Davky")));
+        const auto times = runOnce(db, expected, QDir(files.path()).filePath(QStringLiteral("Davky")));
         if (!times) {
             std::fprintf(stderr, "run %d: %s\n", i + 1, qPrintable(times.message()));
             return 1;
         }
         std::printf("run %d: pre-computation %.1f ms (engine %.1f ms); %d batches made in %.1f ms, "
                     "their files (%d documents) in %.1f ms (engine select %.1f ms)\n",
-                    i + 1, times->compute, times->computeSelect, practice.expectedBatches(), times->create,
+                    i + 1, times->compute, times->computeSelect, expected.batches, times->create,
                     times->documents, times->write, times->fileSelect);
         runs.push_back(*times);
     }
@@ -629,5 +701,7 @@ int main(int argc, char** argv)
         createWrite, verdict(createWrite < 1000), create, write);
     std::printf("  engine alone, same rows  %8.1f ms  ratio %.2f, target <= 2: %s\n", fileSelect,
                 createWrite / fileSelect, verdict(createWrite <= 2 * fileSelect));
+    bench::printResult("month's batches: pre-computation", compute, computeSelect);
+    bench::printResult("month's batches: creating + files", createWrite, fileSelect);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <cstdio>
+
 using namespace velmora;
 
 namespace {
@@ -37,6 +39,10 @@ void measure(QTextStream& out, ConnectionParams own, const ConnectionParams& adm
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 || (argc > 1 && QByteArray(argv[1]).startsWith("--"))) {
+        std::fprintf(stderr, "usage: foundation_bench [host:port]\n");
+        return 2;
+    }
     QTextStream out(stdout);
     QTemporaryDir dir;
     ConnectionParams sqlite;

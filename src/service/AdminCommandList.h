@@ -59,4 +59,8 @@ int invoice(AdminContext& context, const QStringList& arguments);
 int invoiceFile(AdminContext& context, const QStringList& arguments);
 } // namespace AdminInvoiceCommands
 
+namespace AdminDemoCommands {
+int demo(AdminContext& context, const QStringList& arguments);
+} // namespace AdminDemoCommands
+
 } // namespace velmora

@@ -18,6 +18,7 @@ const std::vector<AdminCommand>& adminCommands()
     using namespace AdminBatchFileCommands;
     using namespace AdminBillingCommands;
     using namespace AdminInvoiceCommands;
+    using namespace AdminDemoCommands;
     static const std::vector<AdminCommand> all = {
         {QStringLiteral("init"), {}, QStringLiteral("založí novou databázi programu (existující nikdy nepřepíše)"), 0, 0,
          init, true},
@@ -55,6 +56,9 @@ const std::vector<AdminCommand>& adminCommands()
         {QStringLiteral("invoice-file"), QStringLiteral("ČÍSLO"),
          QStringLiteral("vytvoří soubor faktury FDavka.<kód ZP> ve složce Odeslat a vypíše jeho jméno"), 1, 1,
          invoiceFile},
+        {QStringLiteral("demo"), QStringLiteral("--patients N [--years R] [--seed S]"),
+         QStringLiteral("naplní novou prázdnou databázi vymyšlenou ukázkovou praxí (stejná pro stejné semínko)"), 2,
+         6, demo},
     };
     return all;
 }
