@@ -4,6 +4,7 @@
 // without the program's work around them), and the ratio of the two.
 //
 //   card_bench <engine> <database-or-connection> [--runs N]
+//   card_bench --practice DIR [--runs N]   the practice of a program folder (scripts/bench.sh)
 //     engine      sqlite | postgresql
 //     sqlite      a program database file (e.g. a generated practice), or scratch:N to generate N
 //                 patients into a scratch file
@@ -12,6 +13,7 @@
 // Saves write procedures; those made here are deleted at the end. Exit code 2 on wrong arguments.
 #include "BenchArguments.h"
 #include "BulkInsert.h"
+#include "PracticeDatabase.h"
 #include "ScratchDatabase.h"
 #include "data/Database.h"
 #include "records/CardData.h"
@@ -212,6 +214,7 @@ void report(const char* what, const QList<double>& program, const QList<double>&
     const double median = percentile(program, 50), engineMedian = percentile(engine, 50);
     std::printf("%-28s %6lld %9.2f %9.2f %10.2f %7.1f %6d\n", what, static_cast<long long>(program.size()), median,
                 percentile(program, 95), engineMedian, engineMedian > 0 ? median / engineMedian : 0.0, statements);
+    bench::printResult(what, median, engineMedian);
 }
 
 std::optional<ConnectionParams> existingDatabase(const QString& engine, const QString& target)
@@ -244,13 +247,12 @@ int main(int argc, char** argv)
     const auto usage = [] {
         std::fprintf(stderr, "usage: card_bench sqlite <file.db | scratch:N> [--runs N]\n"
                              "       card_bench postgresql <host:port/database | host:port/scratch:N> [--runs N]\n"
+                             "       card_bench --practice DIR [--runs N]\n"
                              "       N patients 100 to 1000000, runs 5 to 1000\n");
         return 2;
     };
     if (args.size() != 2 && args.size() != 4)
         return usage();
-    const QString engine = args[0].toLower();
-    const QString target = args[1];
     int runs = 30;
     if (args.size() == 4) {
         const auto n = args[2] == QLatin1String("--runs") ? bench::number(args[3], 5, 1000) : std::nullopt;
@@ -258,7 +260,10 @@ int main(int argc, char** argv)
             return usage();
         runs = *n;
     }
-    if (engine != QLatin1String("sqlite") && engine != QLatin1String("postgresql"))
+    const bool fromPractice = args[0] == QLatin1String("--practice");
+    const QString engine = fromPractice ? QString() : args[0].toLower();
+    const QString target = args[1];
+    if (!fromPractice && engine != QLatin1String("sqlite") && engine != QLatin1String("postgresql"))
         return usage();
     const bool pg = engine == QLatin1String("postgresql");
     const QString server = pg ? target.section(QLatin1Char('/'), 0, 0) : QString();
@@ -268,13 +273,13 @@ int main(int argc, char** argv)
         return usage();
     const QString name = pg ? target.section(QLatin1Char('/'), 1) : target;
     std::optional<int> generated;
-    if (name.startsWith(QLatin1String("scratch:"))) {
+    if (!fromPractice && name.startsWith(QLatin1String("scratch:"))) {
         generated = bench::number(name.mid(8), 100, 1000000);
         if (!generated)
             return usage();
     }
     std::optional<ConnectionParams> existing;
-    if (!generated) {
+    if (!fromPractice && !generated) {
         existing = existingDatabase(engine, target);
         if (!existing)
             return usage();
@@ -292,6 +297,8 @@ int main(int argc, char** argv)
             s = generate(db, *generated);
         if (s && pg)
             s = db.exec(QStringLiteral("analyze")).status();
+    } else if (fromPractice) {
+        s = bench::openPractice(db, target);
     } else {
         s = db.open(*existing);
     }
@@ -378,18 +385,28 @@ int main(int argc, char** argv)
     // list read again and positioned on it.
     program.clear();
     engine_.clear();
+    // Codes in use without frequency limits where the practice has them, so that most saves pass.
+    QStringList codes;
+    if (auto q = db.query(QStringLiteral("select Vykon from VykUziv where Odbornost<>'999' order by Max1, Vykon"))) {
+        while (q->next() && codes.size() < 3)
+            codes << q->value(0).toString().trimmed();
+    }
+    if (codes.isEmpty())
+        codes << QString::fromLatin1(kCodes[0]);
     int refused = 0, saved = 0;
     QList<double> refusedTimes, unused;
-    for (int i = 0; i < runs * 2; ++i) {
+    for (int i = 0; i < runs * 6 && saved + refused < runs * 2; ++i) {
         card.pacienti().moveTo(rng->bounded(count));
         Dataset& v = card.vykony();
-        if (!card.zadanky().isActive() || card.zadanky().isEmpty() || !v.isActive())
+        if (!card.zadanky().isActive() || card.zadanky().isEmpty() || !v.isActive() ||
+            card.zadanky().value(QStringLiteral("Uzavrena")).toInt() != 0 ||
+            !card.zadanky().value(QStringLiteral("KonecReh")).isNull())
             continue;
         const int patientId = card.pacienti().value(QStringLiteral("IDPacienta")).toInt();
         const int referralId = card.zadanky().value(QStringLiteral("IDZadanky")).toInt();
         auto poradi = ProcedureRules::nextPoradi(db, referralId);
         const QDate day = card.zadanky().value(QStringLiteral("DatumZad")).toDate().addDays(1 + i % 20);
-        const QString code = QString::fromLatin1(kCodes[i % 3 == 0 ? 1 : (i % 3 == 1 ? 0 : 3)]);
+        const QString code = codes[i % codes.size()];
         QElapsedTimer t;
         t.start();
         const bool ok = recorder.measure([&] {
