@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/PrivateFiles.h"
+#include "data/RowSnapshot.h"
 #include "data/SqliteExtensions.h"
 
 #include <QAtomicInt>
@@ -33,6 +34,18 @@ QString applicationName(const QString& workstation)
         name = QHostInfo::localHostName();
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     return QStringLiteral("Velmora-") + name.left(40);
+}
+
+// Enough for every statement of the windows that are open at once; a statement pushed out is prepared
+// again when it comes back.
+constexpr qsizetype kPreparedLimit = 200;
+
+// Statements that change tables: statements prepared before them may describe rows of another shape.
+bool changesTables(const QString& sql)
+{
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(create|alter|drop)\\s"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
 }
 
 QString failureText(const QSqlError& error)
@@ -147,10 +160,14 @@ Status Database::configureSqlite(bool freshFile)
 
 Status Database::configurePostgres()
 {
-    if (auto r = exec(QStringLiteral("set datestyle to ISO, YMD")); !r)
+    // Selects wait at most their time-out; a transaction sets the longer one of commands for itself.
+    if (auto r = run(QStringLiteral("set datestyle to ISO, YMD; set client_min_messages to warning; "
+                                    "set statement_timeout = %1")
+                         .arg(kQueryTimeoutSeconds * 1000),
+                     {}, 0, true);
+        !r)
         return r.status();
-    if (auto r = exec(QStringLiteral("set client_min_messages to warning")); !r)
-        return r.status();
+    m_serverTimeout = kQueryTimeoutSeconds;
     return setActor(m_actor);
 }
 
@@ -165,6 +182,8 @@ Status Database::setActor(const QString& actor)
 
 void Database::close()
 {
+    m_prepared.clear();
+    m_preparedOrder.clear();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -205,22 +224,85 @@ QVariant Database::bindable(const QVariant& value) const
 void Database::setTimeout(int seconds)
 {
     statementDeadline = QDeadlineTimer(std::chrono::seconds(seconds));
-    if (engine() == Engine::PostgreSQL && m_serverTimeout != seconds) {
+    // Inside a transaction its own time-out holds (set as it began), so exec and query calls that
+    // alternate send nothing more.
+    if (engine() == Engine::PostgreSQL && m_depth == 0 && m_serverTimeout != seconds) {
+        const QString sql = QStringLiteral("set statement_timeout = %1").arg(seconds * 1000);
+        roundTrip(sql);
         QSqlQuery q(connection());
-        if (q.exec(QStringLiteral("set statement_timeout = %1").arg(seconds * 1000)))
+        if (q.exec(sql))
             m_serverTimeout = seconds;
     }
+}
+
+void Database::roundTrip(const QString& sql, const SqlParams& params) const
+{
+    if (m_observer)
+        m_observer(sql, params);
+}
+
+void Database::forgetPrepared()
+{
+    for (const QString& sql : m_preparedOrder)
+        roundTrip(QStringLiteral("deallocate: ") + sql);
+    m_prepared.clear();
+    m_preparedOrder.clear();
+}
+
+Result<QSqlQuery> Database::runPrepared(const QString& sql, const SqlParams& params)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        if (m_preparedOrder.size() >= size_t(kPreparedLimit)) {
+            roundTrip(QStringLiteral("deallocate: ") + m_preparedOrder.front());
+            m_prepared.remove(m_preparedOrder.front());
+            m_preparedOrder.pop_front();
+        }
+        QSqlQuery q(connection());
+        q.setForwardOnly(true);
+        roundTrip(QStringLiteral("prepare: ") + sql);
+        if (!q.prepare(sql)) {
+            m_lastError = q.lastError();
+            return Result<QSqlQuery>::failure(lastErrorWasBusy() ? busyMessage() : failureText(m_lastError));
+        }
+        it = m_prepared.insert(sql, q);
+        m_preparedOrder.push_back(sql);
+    }
+    QSqlQuery& q = *it;
+    for (auto p = params.cbegin(); p != params.cend(); ++p)
+        q.bindValue(p.key().startsWith(QLatin1Char(':')) ? p.key() : QLatin1Char(':') + p.key(),
+                    bindable(p.value()));
+    roundTrip(sql, params);
+    const bool ok = q.exec();
+    if (!ok) {
+        m_lastError = q.lastError();
+        q.finish();
+        return Result<QSqlQuery>::failure(lastErrorWasBusy() ? busyMessage() : failureText(m_lastError));
+    }
+    m_lastError = QSqlError();
+    QSqlQuery rows(new RowSnapshot(connection().driver(), q));
+    q.finish();
+    return rows;
 }
 
 Result<QSqlQuery> Database::run(const QString& sql, const SqlParams& params, int timeoutSeconds, bool forwardOnly)
 {
     if (!isOpen())
         return Result<QSqlQuery>::failure(QStringLiteral("Databáze není připojena."));
-    setTimeout(timeoutSeconds);
+    if (timeoutSeconds > 0)
+        setTimeout(timeoutSeconds);
+    if (engine() == Engine::PostgreSQL && !params.isEmpty()) {
+        auto rows = runPrepared(sql, params);
+        statementDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        return rows;
+    }
+    if (engine() == Engine::PostgreSQL && changesTables(sql))
+        forgetPrepared();
     QSqlQuery q(connection());
     q.setForwardOnly(forwardOnly);
     bool ok;
     if (params.isEmpty()) {
+        roundTrip(sql);
         ok = q.exec(sql);
     } else {
         ok = q.prepare(sql);
@@ -228,6 +310,7 @@ Result<QSqlQuery> Database::run(const QString& sql, const SqlParams& params, int
             for (auto it = params.cbegin(); it != params.cend(); ++it)
                 q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
                             bindable(it.value()));
+            roundTrip(sql, params);
             ok = q.exec();
         }
     }
@@ -271,11 +354,18 @@ Status Database::execAll(const QStringList& statements)
 
 Status Database::begin()
 {
-    const QString sql = m_depth == 0
-                            ? (engine() == Engine::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"))
-                            : QStringLiteral("savepoint vm_level_%1").arg(m_depth);
-    if (auto r = exec(sql); !r)
+    if (m_depth == 0) {
+        // One round trip: the transaction and its time-out, the longer one of commands, since it writes.
+        const QString sql = engine() == Engine::SQLite
+                                ? QStringLiteral("begin immediate")
+                                : QStringLiteral("begin; set local statement_timeout = %1")
+                                      .arg(kCommandTimeoutSeconds * 1000);
+        statementDeadline = QDeadlineTimer(std::chrono::seconds(kCommandTimeoutSeconds));
+        if (auto r = run(sql, {}, 0, true); !r)
+            return r.status();
+    } else if (auto r = exec(QStringLiteral("savepoint vm_level_%1").arg(m_depth)); !r) {
         return r.status();
+    }
     ++m_depth;
     return {};
 }

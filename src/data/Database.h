@@ -5,11 +5,14 @@
 #include "data/SqlDialect.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantMap>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -87,8 +90,16 @@ public:
     // The value as the engine should receive it (dates as ISO text on SQLite, flags as numbers).
     QVariant bindable(const QVariant& value) const;
 
+    // Told of every request sent to the server and waited for (a round trip on PostgreSQL; a statement
+    // run on SQLite), with the statement it serves; for tests and measurements.
+    using RoundTripObserver = std::function<void(const QString& sql, const SqlParams& params)>;
+    void setRoundTripObserver(RoundTripObserver observer) { m_observer = std::move(observer); }
+
 private:
     Result<QSqlQuery> run(const QString& sql, const SqlParams& params, int timeoutSeconds, bool forwardOnly);
+    Result<QSqlQuery> runPrepared(const QString& sql, const SqlParams& params);
+    void forgetPrepared();
+    void roundTrip(const QString& sql, const SqlParams& params = {}) const;
     Status configureSqlite(bool freshFile);
     Status configurePostgres();
     void setTimeout(int seconds);
@@ -102,6 +113,11 @@ private:
     QString m_namedTransaction;
     QString m_actor = QStringLiteral("?");
     QString m_station;
+    // PostgreSQL: statements with values, prepared once on this connection and executed again by name
+    // (one round trip instead of prepare, execute and release), oldest first when the limit is reached.
+    QHash<QString, QSqlQuery> m_prepared;
+    std::deque<QString> m_preparedOrder;
+    RoundTripObserver m_observer;
 
 public:
     // Checked by the SQLite progress handler: a statement past this deadline is interrupted.

@@ -1,6 +1,9 @@
 #include "data/Dataset.h"
 
+#include "data/PrefixSearch.h"
+
 #include <QSqlField>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -63,6 +66,21 @@ QString keyPart(const QVariant& v)
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     default:
         return v.toString();
+    }
+}
+
+bool wholeNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -509,21 +527,32 @@ QVariant Dataset::keyOf(const Row& row) const
 
 int Dataset::positionOfKey(const QVariant& key) const
 {
-    if (m_keyColumns.isEmpty() && !m_keyed)
+    return firstPositionOf({key});
+}
+
+// One pass over the keys in their order, stopping at the first wanted one: cheaper than a map of every
+// key built for a look-up or two, and the first look-up after opening costs no more than the next.
+int Dataset::firstPositionOf(const QVariantList& keys) const
+{
+    if ((m_keyColumns.isEmpty() && !m_keyed) || keys.isEmpty())
         return -1;
-    if (!m_keyPositionsValid) {
-        m_keyPositions.clear();
-        if (m_keyed) {
-            m_keyPositions.reserve(qsizetype(m_keys.size()));
-            for (int i = int(m_keys.size()) - 1; i >= 0; --i)
-                m_keyPositions.insert(keyText(m_keys[size_t(i)]), i);
-        } else {
-            for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-                m_keyPositions.insert(keyText(keyOf(*m_rows[size_t(i)])), i);
-        }
-        m_keyPositionsValid = true;
+    QSet<QString> texts;
+    QSet<qint64> numbers; // whole-number keys compared without making text of every key
+    for (const QVariant& key : keys) {
+        const QString text = keyText(key);
+        texts.insert(text);
+        bool ok = false;
+        if (const qint64 n = text.toLongLong(&ok); ok && QString::number(n) == text)
+            numbers.insert(n);
     }
-    return m_keyPositions.value(keyText(key), -1);
+    const auto matches = [&](const QVariant& k) {
+        return wholeNumber(k) ? numbers.contains(k.toLongLong()) : texts.contains(keyText(k));
+    };
+    const int count = recordCount();
+    for (int i = 0; i < count; ++i)
+        if (matches(m_keyed ? m_keys[size_t(i)] : keyOf(*m_rows[size_t(i)])))
+            return i;
+    return -1;
 }
 
 void Dataset::resetStorage()
@@ -532,8 +561,6 @@ void Dataset::resetStorage()
     m_rows.clear();
     m_cache.clear();
     m_cacheOrder.clear();
-    m_keyPositions.clear();
-    m_keyPositionsValid = false;
     m_lookupMaps.clear();
     m_current.reset();
     m_buffer.reset();
@@ -1001,39 +1028,66 @@ bool Dataset::locateKey(const QVariantList& key)
 }
 
 bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)>& match,
-                       const QString& sqlCondition, const SqlParams& sqlParams)
+                       const QStringList& sqlConditions, const SqlParams& sqlParams)
 {
     if (!isActive() || !f)
         return false;
     const bool columnOfSchema = f->isData() && f->m_index >= 0 && anySchemaColumn(f->name());
-    if (m_keyed && columnOfSchema && !sqlCondition.isEmpty()) {
-        // Let the server find the candidates; the first of them in the present order wins.
+    if (m_keyed && columnOfSchema && !sqlConditions.isEmpty()) {
+        // The server gives the first row of each condition in the statement's own order (the order the
+        // keys were read in); the earliest of them wins.
         SqlParams params = m_params;
         for (auto it = sqlParams.cbegin(); it != sqlParams.cend(); ++it)
             params.insert(it.key(), it.value());
-        auto q =
-            m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) +
-                           QStringLiteral(" from ") + wrapped() + QStringLiteral(" where ") + sqlCondition,
-                       params);
+        QStringList firsts;
+        for (qsizetype i = 0; i < sqlConditions.size(); ++i)
+            firsts << QStringLiteral("select * from (select %1 from %2 where %3 limit 1) vm_first%4")
+                          .arg(keyColumns(QStringLiteral("q")), wrapped(), sqlConditions[i])
+                          .arg(i);
+        auto q = m_db.query(firsts.join(QStringLiteral(" union all ")), params);
         if (q) {
-            std::vector<QVariant> candidates;
+            QVariantList found;
             while (q->next()) {
                 if (m_keyFields.size() == 1) {
-                    candidates.push_back(q->value(0));
+                    found << q->value(0);
                 } else {
                     QVariantList key;
                     for (int i = 0; i < m_keyFields.size(); ++i)
                         key << q->value(i);
-                    candidates.emplace_back(key);
+                    found << QVariant(key);
                 }
             }
             int best = -1;
-            for (const QVariant& key : candidates) {
+            bool allListed = true;
+            for (const QVariant& key : std::as_const(found)) {
                 const int pos = positionOfKey(key);
+                allListed = allListed && pos >= 0;
                 if (pos >= 0 && (best < 0 || pos < best))
                     best = pos;
             }
-            return best >= 0 && moveTo(best);
+            if (allListed)
+                return best >= 0 && moveTo(best);
+            // A first match came after the keys were read (another workstation's row): the first of
+            // every match that the list holds.
+            auto all = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) +
+                                      QStringLiteral(" from ") + wrapped() + QStringLiteral(" where (") +
+                                      sqlConditions.join(QStringLiteral(") or (")) + QLatin1Char(')'),
+                                  params);
+            if (all) {
+                QVariantList candidates;
+                while (all->next()) {
+                    if (m_keyFields.size() == 1) {
+                        candidates << all->value(0);
+                    } else {
+                        QVariantList key;
+                        for (int i = 0; i < m_keyFields.size(); ++i)
+                            key << all->value(i);
+                        candidates << QVariant(key);
+                    }
+                }
+                const int pos = firstPositionOf(candidates);
+                return pos >= 0 && moveTo(pos);
+            }
         }
     }
     for (int i = 0, n = recordCount(); i < n; ++i)
@@ -1047,20 +1101,39 @@ bool Dataset::locate(const QString& name, const QString& prefix)
     const Field* f = field(name);
     if (!f || prefix.isEmpty())
         return false;
-    QString condition;
+    QStringList conditions;
+    SqlParams params{{QStringLiteral(":vm_p"), likePattern(prefix)}};
     if (f->isText() || f->type() == Schema::Type::Int || f->type() == Schema::Type::Identity) {
         const QString column = QStringLiteral("q.") + f->name();
         const QString text = f->isText() ? column : QStringLiteral("cast(%1 as varchar(40))").arg(column);
         // SQLite's LIKE is replaced by one that ignores the case of Czech letters.
-        condition = m_db.engine() == Engine::PostgreSQL ? text + QStringLiteral(" ilike :vm_p escape '!'")
-                                                        : text + QStringLiteral(" like :vm_p escape '!'");
+        const QString like = m_db.engine() == Engine::PostgreSQL ? text + QStringLiteral(" ilike :vm_p escape '!'")
+                                                                 : text + QStringLiteral(" like :vm_p escape '!'");
+        // Bounds that hold every match let the server seek in an index of the column instead of
+        // testing every row.
+        const std::vector<PrefixSearch::Range> ranges =
+            f->isText() ? PrefixSearch::ranges(prefix, f->type() != Schema::Type::Char)
+                        : std::vector<PrefixSearch::Range>{};
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const QString from = QStringLiteral(":vm_from%1").arg(i);
+            const QString to = QStringLiteral(":vm_to%1").arg(i);
+            params.insert(from, ranges[i].from);
+            QString condition = QStringLiteral("%1>=%2 and ").arg(column, from);
+            if (!ranges[i].to.isEmpty()) {
+                params.insert(to, ranges[i].to);
+                condition += QStringLiteral("%1<%2 and ").arg(column, to);
+            }
+            conditions << condition + like;
+        }
+        if (ranges.empty())
+            conditions << like;
     }
     return locateBy(f,
                     [f, prefix](const QVariant& v) {
                         const QString text = f->isText() ? v.toString() : f->format(v);
                         return text.startsWith(prefix, Qt::CaseInsensitive);
                     },
-                    condition, {{QStringLiteral(":vm_p"), likePattern(prefix)}});
+                    conditions, params);
 }
 
 bool Dataset::locateValue(const QString& name, const QVariant& value)
@@ -1071,10 +1144,10 @@ bool Dataset::locateValue(const QString& name, const QVariant& value)
     const Result<QVariant> wanted = f->coerce(value);
     if (!wanted)
         return false;
-    QString condition;
+    QStringList conditions;
     if (!wanted->isNull())
-        condition = QStringLiteral("q.%1=:vm_v").arg(f->name());
-    return locateBy(f, [&wanted](const QVariant& v) { return keyPart(v) == keyPart(*wanted); }, condition,
+        conditions << QStringLiteral("q.%1=:vm_v").arg(f->name());
+    return locateBy(f, [&wanted](const QVariant& v) { return keyPart(v) == keyPart(*wanted); }, conditions,
                     {{QStringLiteral(":vm_v"), bindValue(*wanted)}});
 }
 
@@ -1327,18 +1400,12 @@ Status Dataset::writeInsert(QVariant& newKey)
                                                values.join(QLatin1Char(',')));
     QVariant id;
     if (identity && !identityWritten) {
-        if (m_db.engine() == Engine::PostgreSQL) {
-            auto q = m_db.query(sql + QStringLiteral(" returning ") + identity->name, params);
-            if (!q)
-                return refuse(false, false);
-            while (q->next())
-                id = q->value(0);
-        } else {
-            auto r = m_db.exec(sql, params);
-            if (!r)
-                return refuse(false, false);
-            id = m_db.scalar(QStringLiteral("select last_insert_rowid()")).valueOr(QVariant());
-        }
+        // The new key comes back with the insert itself.
+        auto q = m_db.query(sql + QStringLiteral(" returning ") + identity->name, params);
+        if (!q)
+            return refuse(false, false);
+        while (q->next())
+            id = q->value(0);
     } else {
         auto r = m_db.exec(sql, params);
         if (!r)
@@ -1511,7 +1578,6 @@ Status Dataset::post()
     } else {
         m_rows[size_t(m_recNo)] = row;
     }
-    m_keyPositionsValid = false;
     m_recNo = inserting ? recordCount() - 1 : m_recNo;
     m_current = row;
     m_buffer.reset();
@@ -1605,7 +1671,6 @@ Status Dataset::remove()
     } else {
         m_rows.erase(m_rows.begin() + m_recNo);
     }
-    m_keyPositionsValid = false;
     const int count = recordCount();
     m_recNo = count == 0 ? -1 : std::min(m_recNo, count - 1);
     m_current = rowAt(m_recNo);

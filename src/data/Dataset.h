@@ -269,6 +269,7 @@ private:
     QString keyText(const QVariant& key) const;
     QVariant keyOf(const detail::Row& row) const;
     int positionOfKey(const QVariant& key) const;
+    int firstPositionOf(const QVariantList& keys) const;
     void cacheRow(const QString& key, const detail::RowPtr& row) const;
     detail::RowPtr convertRow(const QSqlQuery& query) const;
     QVariant calculated(const detail::RowPtr& row, const Field* field) const;
@@ -291,7 +292,7 @@ private:
     void setState(State state);
     void masterChanged();
     bool locateBy(const Field* f, const std::function<bool(const QVariant&)>& match,
-                  const QString& sqlCondition, const SqlParams& sqlParams);
+                  const QStringList& sqlConditions, const SqlParams& sqlParams);
     void resetStorage();
 
     Database& m_db;
@@ -314,8 +315,6 @@ private:
     std::vector<detail::RowPtr> m_rows; // otherwise: every row
     mutable QHash<QString, detail::RowPtr> m_cache;
     mutable std::deque<QString> m_cacheOrder;
-    mutable QHash<QString, int> m_keyPositions;
-    mutable bool m_keyPositionsValid = false;
     int m_recNo = -1;
     detail::RowPtr m_current; // the row under the cursor, kept while it is there
     detail::RowPtr m_buffer;  // edit / insert copy

@@ -160,6 +160,12 @@ QString PostgresDialect::likeIgnoringCase() const
     return QStringLiteral("ilike");
 }
 
+QString PostgresDialect::lockRowsOf(const QString& alias) const
+{
+    // The lock an update takes: rows that only refer to the locked one are still written meanwhile.
+    return QStringLiteral(" for no key update of ") + alias;
+}
+
 QString PostgresDialect::lockTableExclusive(const QString& table) const
 {
     // Readers go on; a second writer waits, and then sees the rows committed before it.

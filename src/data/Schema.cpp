@@ -260,6 +260,10 @@ const std::vector<Index>& indexes()
         {QStringLiteral("IXZadankyPacient"), QStringLiteral("Zadanky"), {QStringLiteral("PKPacienta")}},
         {QStringLiteral("IXPacientiJmeno"), QStringLiteral("Pacienti"),
          {QStringLiteral("Prijmeni"), QStringLiteral("Jmeno")}},
+        // The card's list in its whole order: a search stops at its first match and the list opens
+        // without sorting every patient (PostgreSQL; SQLite's indexes end with the key already).
+        {QStringLiteral("IXPacientiSeznam"), QStringLiteral("Pacienti"),
+         {QStringLiteral("Prijmeni"), QStringLiteral("Jmeno"), QStringLiteral("IDPacienta")}},
         {QStringLiteral("IXVykDistVykon"), QStringLiteral("VykDist"), {QStringLiteral("Vykon")}},
         {QStringLiteral("IXHistorieKlic"), QStringLiteral("Historie"), {QStringLiteral("Tabulka"), QStringLiteral("Klic")}},
         {QStringLiteral("IXHistoriePacient"), QStringLiteral("Historie"), {QStringLiteral("Pacient")}},

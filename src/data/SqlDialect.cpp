@@ -59,4 +59,9 @@ QString SqlDialect::lockTableExclusive(const QString&) const
     return {};
 }
 
+QString SqlDialect::lockRowsOf(const QString&) const
+{
+    return {};
+}
+
 } // namespace velmora

@@ -51,6 +51,9 @@ public:
     // Run inside a transaction: every other writer of `table` (a schema name) waits until it ends.
     // SQLite's write transaction holds the whole file already, so there it is empty.
     virtual QString lockTableExclusive(const QString& table) const;
+    // Appended to a select inside a transaction: the rows it reads from `alias` stay locked against
+    // other writers until the transaction ends (SQLite: empty, its write transaction holds the file).
+    virtual QString lockRowsOf(const QString& alias) const;
 
     // Expressions
     virtual QString dateDiffDays(const QString& from, const QString& to) const = 0;

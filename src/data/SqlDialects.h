@@ -72,6 +72,7 @@ public:
     QString serverProductName() const override { return QStringLiteral("PostgreSQL"); }
     QString tempTableExistsQuery() const override;
     QString lockTableExclusive(const QString& table) const override;
+    QString lockRowsOf(const QString& alias) const override;
 
     QString dateDiffDays(const QString& from, const QString& to) const override;
     QString today() const override;

@@ -103,15 +103,6 @@ Check privateRule(const Referral& referral, const InUse& u)
     return Check::pass();
 }
 
-Result<Check> forbiddenRule(Database& db, const Procedure& p)
-{
-    auto n = db.scalar(QStringLiteral("select count(*) from VykZakaz where KodZP=:zp and Vykon=:v"),
-                       {{QStringLiteral(":zp"), p.kodZP}, {QStringLiteral(":v"), p.vykon}});
-    if (!n)
-        return n.status();
-    return n->toInt() > 0 ? Check::fail(kForbidden, Control::VykVykon) : Check::pass();
-}
-
 // Check 11: which "0955" code an age allows.
 Check ageRule(const Patient& patient, const Procedure& p)
 {
@@ -143,85 +134,238 @@ Check ageRule(const Patient& patient, const Procedure& p)
                        Control::VykVykon);
 }
 
-// Sum of the counts of `codes` on the procedure's day, every patient, the procedure itself left out.
-Result<int> sameDaySum(Database& db, const Procedure& p, const QStringList& codes)
+// The codes whose use on the procedure's day excludes this one (checks 12 and 13): the exercise codes
+// and the "0955" codes exclude each other; none for other codes.
+const QStringList& excludedSameDay(const Procedure& p)
 {
+    static const QStringList none;
+    if (p.vykon.startsWith(QLatin1String("0955")))
+        return kLtvExercise;
+    return kLtvExercise.contains(p.vykon) ? k0955 : none;
+}
+
+struct Limit
+{
+    int max, days, flag;
+};
+
+// The frequency limits of the code that count (a period of days and a maximum above 0).
+std::vector<Limit> limitsOf(const InUse& u)
+{
+    std::vector<Limit> limits;
+    const struct
+    {
+        int max, count;
+        QString letter;
+        int flag;
+    } declared[] = {{u.max1, u.poc1, u.obd1, FirstPeriod}, {u.max2, u.poc2, u.obd2, SecondPeriod}};
+    for (const auto& l : declared)
+        if (const int days = periodDays(l.count, l.letter); days > 0 && l.max > 0)
+            limits.push_back({l.max, days, l.flag});
+    return limits;
+}
+
+// The sums the same-day and frequency rules compare, every one in one statement. Each leaves the
+// procedure's own stored row out.
+struct Sums
+{
+    int sameDay = 0;                          // the excluded codes on the day, every patient
+    std::vector<std::pair<int, int>> periods; // per limit: the window ending and the one beginning on the day
+    int ltv = 0;                              // the LTV group beside 21215 (see frequency())
+};
+
+Result<Sums> readSums(Database& db, const Procedure& p, const InUse& u, bool sameDay, bool frequency)
+{
+    QStringList parts;
     SqlParams params = dayParams(p);
-    QStringList marks;
-    for (int i = 0; i < codes.size(); ++i) {
-        marks << QStringLiteral(":c%1").arg(i);
-        params.insert(marks.last(), codes[i]);
+    params.insert(QStringLiteral(":pac"), p.patientId);
+    params.insert(QStringLiteral(":v"), p.vykon);
+    const QString day = QStringLiteral("Datum>=:from and Datum<:to and IDVykonu<>:self");
+    const QStringList& excluded = sameDay ? excludedSameDay(p) : QStringList();
+    if (!excluded.isEmpty()) {
+        QStringList marks;
+        for (qsizetype i = 0; i < excluded.size(); ++i) {
+            marks << QStringLiteral(":c%1").arg(i);
+            params.insert(marks.last(), excluded[i]);
+        }
+        parts << QStringLiteral("(select sum(Pocet) from Vykony where Vykon in (%1) and %2)")
+                     .arg(marks.join(QLatin1Char(',')), day);
     }
-    auto s =
-        db.scalar(QStringLiteral("select sum(Pocet) from Vykony where Vykon in (%1) and Datum>=:from and "
-                                 "Datum<:to and IDVykonu<>:self")
-                      .arg(marks.join(QLatin1Char(','))),
-                  params);
-    if (!s)
-        return s.status();
-    return s->toInt();
-}
-
-// Checks 12 and 13: the exercise codes and the "0955" codes exclude each other on one day.
-Result<Check> sameDayRule(Database& db, const Procedure& p)
-{
-    if (p.vykon.startsWith(QLatin1String("0955"))) {
-        auto s = sameDaySum(db, p, kLtvExercise);
-        if (!s)
-            return s.status();
-        if (*s > 0)
-            return Check::fail(
-                QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
-                               "21217 a nelze tak použít 0955?"),
-                Control::VykVykon);
-    } else if (kLtvExercise.contains(p.vykon)) {
-        auto s = sameDaySum(db, p, k0955);
-        if (!s)
-            return s.status();
-        if (*s > 0)
-            return Check::fail(
-                QStringLiteral(" Pro tento den byl již použit některý z výkonů 0955_ a nelze tak již "
-                               "použít výkon ") +
-                    p.vykon,
-                Control::VykVykon);
+    const std::vector<Limit> limits = (frequency && u.found && p.datum.isValid()) ? limitsOf(u) : std::vector<Limit>{};
+    for (size_t i = 0; i < limits.size(); ++i) {
+        // The applications in the two windows of `days` days that end and begin on the procedure's date.
+        const QDate d = p.datum;
+        const QString from = QStringLiteral(":from%1").arg(i), to = QStringLiteral(":to%1").arg(i);
+        params.insert(from, clamp(d.addDays(-(limits[i].days - 1))));
+        params.insert(to, clamp(d.addDays(limits[i].days)));
+        const QString where = QStringLiteral("from Vykony where PKPacienta=:pac and Vykon=:v and Datum>=%1 and "
+                                             "Datum<%2 and IDVykonu<>:self")
+                                  .arg(from, to);
+        parts << QStringLiteral("(select sum(Pocet) %1 and Datum<:to)").arg(where)
+              << QStringLiteral("(select sum(Pocet) %1 and Datum>=:from)").arg(where);
     }
-    return Check::pass();
-}
-
-// Applications of the code by the patient in the two windows of `days` days that end and begin on the
-// procedure's date; the larger one, with the procedure's own count.
-Result<int> periodCount(Database& db, const Procedure& p, int days)
-{
-    const QDate d = p.datum;
-    auto q = db.query(QStringLiteral("select sum(case when Datum<:dayAfter then Pocet else 0 end), "
-                                     "sum(case when Datum>=:day then Pocet else 0 end) from Vykony "
-                                     "where PKPacienta=:pac and Vykon=:v and Datum>=:from and Datum<:to "
-                                     "and IDVykonu<>:self"),
-                      {{QStringLiteral(":dayAfter"), clamp(d.addDays(1))},
-                       {QStringLiteral(":day"), d},
-                       {QStringLiteral(":pac"), p.patientId},
-                       {QStringLiteral(":v"), p.vykon},
-                       {QStringLiteral(":from"), clamp(d.addDays(-(days - 1)))},
-                       {QStringLiteral(":to"), clamp(d.addDays(days))},
-                       {QStringLiteral(":self"), p.id}});
+    const bool ltv = frequency && u.found && p.datum.isValid() && u.vykaz == QLatin1String("LTV");
+    if (ltv)
+        parts << (p.vykon != QLatin1String("21215")
+                      ? QStringLiteral("(select sum(Pocet) from Vykony where PKPacienta=:pac and Vykon='21215' and %1)")
+                            .arg(day)
+                      : QStringLiteral("(select sum(v.Pocet) from Vykony v join VykUziv u on u.Vykon=v.Vykon where "
+                                       "v.PKPacienta=:pac and u.Vykaz='LTV' and v.Datum>=:from and v.Datum<:to "
+                                       "and v.IDVykonu<>:self)"));
+    Sums sums;
+    if (parts.isEmpty())
+        return sums;
+    auto q = db.query(QStringLiteral("select ") + parts.join(QStringLiteral(", ")), params);
     if (!q)
         return q.status();
-    int before = 0, after = 0;
-    if (q->next()) {
-        before = q->value(0).toInt();
-        after = q->value(1).toInt();
-    }
-    return std::max(before, after) + p.pocet;
+    if (!q->next())
+        return sums;
+    int column = 0;
+    if (!excluded.isEmpty())
+        sums.sameDay = q->value(column++).toInt();
+    for (size_t i = 0; i < limits.size(); ++i, column += 2)
+        sums.periods.emplace_back(q->value(column).toInt(), q->value(column + 1).toInt());
+    if (ltv)
+        sums.ltv = q->value(column).toInt();
+    return sums;
 }
 
-Result<int> frequency(Database& db, const ProcedureEntry& e, const InUse& u);
-
-Result<Check> frequencyRule(Database& db, const ProcedureEntry& e, const InUse* known = nullptr)
+// Checks 12 and 13 on the sum of the excluded codes.
+Check sameDayRule(const Procedure& p, const Sums& sums)
 {
-    auto chyba = known ? frequency(db, e, *known) : kontrObdVyk(db, e);
-    if (!chyba)
-        return chyba.status();
-    return *chyba > 0 ? Check::fail(frequencyMessage(*chyba), Control::VykPocet) : Check::pass();
+    if (sums.sameDay <= 0)
+        return Check::pass();
+    if (p.vykon.startsWith(QLatin1String("0955")))
+        return Check::fail(QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
+                                          "21217 a nelze tak použít 0955?"),
+                           Control::VykVykon);
+    return Check::fail(QStringLiteral(" Pro tento den byl již použit některý z výkonů 0955_ a nelze tak již "
+                                      "použít výkon ") +
+                           p.vykon,
+                       Control::VykVykon);
+}
+
+// The frequency result ("Chyba") from the sums. The stored row of an edited procedure is left out of
+// every sum and its new count added once, so neither an unchanged save nor a changed code or date
+// counts it twice or not at all.
+int frequency(const Procedure& p, const InUse& u, const Sums& sums)
+{
+    if (!u.found || !p.datum.isValid())
+        return Passed;
+    int chyba = Passed;
+    const std::vector<Limit> limits = limitsOf(u);
+    for (size_t i = 0; i < limits.size() && i < sums.periods.size(); ++i)
+        if (std::max(sums.periods[i].first, sums.periods[i].second) + p.pocet > limits[i].max)
+            chyba += limits[i].flag;
+    int ltv = 0;
+    if (u.vykaz == QLatin1String("LTV"))
+        ltv = p.vykon != QLatin1String("21215") ? (sums.ltv > 0 ? 2 : 0) : sums.ltv + p.pocet;
+    if (ltv > 1 && chyba == Passed)
+        chyba = LtvWith21215;
+    return chyba;
+}
+
+Check frequencyRule(const Procedure& p, const InUse& u, const Sums& sums)
+{
+    const int chyba = frequency(p, u, sums);
+    return chyba > 0 ? Check::fail(frequencyMessage(chyba), Control::VykPocet) : Check::pass();
+}
+
+// What the checks read besides the patient, the referral and the sums: the code in use, whether the
+// staff code exists, whether the insurer forbids the code and whether the order number is taken; one
+// statement, which in a save also locks the patient's row: saves of one patient's procedures queue
+// behind each other, so two workstations cannot both pass a frequency limit with the sums read
+// before either wrote.
+struct Facts
+{
+    InUse inUse;
+    bool staffKnown = false;
+    bool forbidden = false;
+    bool poradiTaken = false;
+};
+
+Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
+{
+    const QString columns = QStringLiteral(
+        "select u.Odbornost, u.Minuty, u.Body, u.Max1, u.Poc1, u.Obd1, u.Max2, u.Poc2, u.Obd2, u.Vykaz, "
+        "(select count(*) from Pracov where Kod=:k), "
+        "(select count(*) from VykZakaz where KodZP=:zp and Vykon=:code), "
+        "(select count(*) from Vykony where PKZadanky=:z and Poradi=:por) ");
+    SqlParams params{{QStringLiteral(":k"), p.rhPrac},  {QStringLiteral(":zp"), p.kodZP},
+                     {QStringLiteral(":code"), p.vykon}, {QStringLiteral(":v"), p.vykon},
+                     {QStringLiteral(":z"), p.referralId}, {QStringLiteral(":por"), p.poradi}};
+    Result<QSqlQuery> q = Status::failure(QString());
+    if (lockPatient) {
+        params.insert(QStringLiteral(":pac"), p.patientId);
+        q = db.query(columns + QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v where "
+                                              "p.IDPacienta=:pac") +
+                         db.dialect().lockRowsOf(QStringLiteral("p")),
+                     params);
+        if (q && !q->next())
+            return readFacts(db, p, false); // no such patient: nothing to lock
+    } else {
+        q = db.query(columns + QStringLiteral("from (select 1 as one) p left join VykUziv u on u.Vykon=:v"), params);
+        if (q && !q->next())
+            return Status::failure(QStringLiteral("Údaje výkonu nelze načíst."));
+    }
+    if (!q)
+        return q.status();
+    Facts f;
+    InUse& u = f.inUse;
+    u.found = !q->value(0).isNull();
+    if (u.found) {
+        u.odbornost = q->value(0).toString().trimmed();
+        u.minuty = q->value(1).toInt();
+        u.body = q->value(2).toInt();
+        u.max1 = q->value(3).toInt();
+        u.poc1 = q->value(4).toInt();
+        u.obd1 = q->value(5).toString().trimmed();
+        u.max2 = q->value(6).toInt();
+        u.poc2 = q->value(7).toInt();
+        u.obd2 = q->value(8).toString().trimmed();
+        u.vykaz = q->value(9).toString().trimmed();
+    }
+    f.staffKnown = q->value(10).toInt() > 0;
+    f.forbidden = q->value(11).toInt() > 0;
+    f.poradiTaken = q->value(12).toInt() > 0;
+    return f;
+}
+
+// Every check before a procedure is written, in order, on what was read.
+Result<Check> checkFacts(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+                         const QDate& today, const Facts& f)
+{
+    Procedure& p = e.row;
+    const InUse& u = f.inUse;
+    p.jMinuty = u.minuty;
+    p.jBody = u.body;
+
+    if (Check c = privateRule(referral, u); !c.passed())
+        return c;
+    if (!p.datum.isValid())
+        return Check::fail(kNoDate, Control::VykDatum);
+    if (patient.datNar.isValid() && patient.datNar > p.datum)
+        return Check::fail(kNotBorn, Control::VykDatum);
+    if (referral.datumZad.isValid() && referral.datumZad > p.datum)
+        return Check::fail(kBeforeReferral, Control::VykDatum);
+    if (p.datum > today.addDays(kMaxDaysAhead))
+        return Check::fail(kTooFarAhead, Control::VykDatum);
+    if (!f.staffKnown)
+        return Check::fail(kBadStaff, Control::VykPrac);
+    if (!u.found)
+        return Check::fail(kNotInUse, Control::VykVykon);
+    if (f.forbidden)
+        return Check::fail(kForbidden, Control::VykVykon);
+    if (p.pocet < 1)
+        return Check::fail(kBadCount, Control::VykPocet);
+    if (Check c = ageRule(patient, p); !c.passed())
+        return c;
+    auto sums = readSums(db, p, u, true, true);
+    if (!sums)
+        return sums.status();
+    if (Check c = sameDayRule(p, *sums); !c.passed())
+        return c;
+    return frequencyRule(p, u, *sums);
 }
 
 } // namespace
@@ -348,27 +492,27 @@ Result<Check> leaveStaff(Database& db, const QString& staff)
 Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient,
                          const Referral& referral)
 {
-    auto u = readInUse(db, e.row.vykon);
-    if (!u)
-        return u.status();
-    if (!u->found && editing(e))
+    auto f = readFacts(db, e.row, false);
+    if (!f)
+        return f.status();
+    const InUse& u = f->inUse;
+    if (!u.found && editing(e))
         return Check::fail(kNotInUse, Control::VykVykon);
-    if (Check c = privateRule(referral, *u); !c.passed())
+    if (Check c = privateRule(referral, u); !c.passed())
         return c;
     if (!entering(e))
         return Check::pass();
-    if (editing(e)) {
-        auto c = forbiddenRule(db, e.row);
-        if (!c || !c->passed())
-            return c;
-    }
+    if (editing(e) && f->forbidden)
+        return Check::fail(kForbidden, Control::VykVykon);
     if (Check c = ageRule(patient, e.row); !c.passed())
         return c;
-    auto c = sameDayRule(db, e.row);
-    if (!c || !c->passed())
+    auto sums = readSums(db, e.row, u, true, editing(e));
+    if (!sums)
+        return sums.status();
+    if (Check c = sameDayRule(e.row, *sums); !c.passed())
         return c;
     if (editing(e))
-        return frequencyRule(db, e);
+        return frequencyRule(e.row, u, *sums);
     return Check::pass();
 }
 
@@ -378,9 +522,11 @@ Result<Check> leavePocet(Database& db, const ProcedureEntry& e)
         return Check::pass();
     if (e.row.pocet <= 0)
         return Check::fail(kBadCount, Control::VykPocet);
-    auto c = frequencyRule(db, e);
-    if (c && !c->passed())
-        c->focus.clear(); // a warning here leaves the focus where the user moves it
+    auto chyba = kontrObdVyk(db, e);
+    if (!chyba)
+        return chyba.status();
+    Check c = *chyba > 0 ? Check::fail(frequencyMessage(*chyba), Control::VykPocet) : Check::pass();
+    c.focus.clear(); // a warning here leaves the focus where the user moves it
     return c;
 }
 
@@ -389,100 +535,19 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
     auto u = readInUse(db, e.row.vykon);
     if (!u)
         return u.status();
-    return frequency(db, e, *u);
+    auto sums = readSums(db, e.row, *u, false, true);
+    if (!sums)
+        return sums.status();
+    return frequency(e.row, *u, *sums);
 }
-
-namespace {
-
-Result<int> frequency(Database& db, const ProcedureEntry& e, const InUse& inUse)
-{
-    const Procedure& p = e.row;
-    const InUse* u = &inUse;
-    if (!u->found || !p.datum.isValid())
-        return Passed;
-    // The stored row of an edited procedure is left out of every sum and its new count added once, so
-    // neither an unchanged save nor a changed code or date counts it twice or not at all.
-    int chyba = Passed;
-    const struct
-    {
-        int max, count;
-        QString letter;
-        int flag;
-    } limits[] = {{u->max1, u->poc1, u->obd1, FirstPeriod}, {u->max2, u->poc2, u->obd2, SecondPeriod}};
-    for (const auto& l : limits) {
-        const int days = periodDays(l.count, l.letter);
-        if (days <= 0 || l.max <= 0)
-            continue;
-        auto n = periodCount(db, p, days);
-        if (!n)
-            return n.status();
-        if (*n > l.max)
-            chyba += l.flag;
-    }
-    int ltv = 0;
-    if (u->vykaz == QLatin1String("LTV")) {
-        SqlParams params = dayParams(p);
-        params.insert(QStringLiteral(":pac"), p.patientId);
-        if (p.vykon != QLatin1String("21215")) {
-            auto s = db.scalar(
-                QStringLiteral("select sum(Pocet) from Vykony where PKPacienta=:pac and Vykon='21215' "
-                               "and Datum>=:from and Datum<:to and IDVykonu<>:self"),
-                params);
-            if (!s)
-                return s.status();
-            if (s->toInt() > 0)
-                ltv = 2;
-        } else {
-            auto s = db.scalar(
-                QStringLiteral("select sum(v.Pocet) from Vykony v join VykUziv u on u.Vykon=v.Vykon "
-                               "where v.PKPacienta=:pac and u.Vykaz='LTV' and v.Datum>=:from and "
-                               "v.Datum<:to and v.IDVykonu<>:self"),
-                params);
-            if (!s)
-                return s.status();
-            ltv = s->toInt() + p.pocet;
-        }
-    }
-    if (ltv > 1 && chyba == Passed)
-        chyba = LtvWith21215;
-    return chyba;
-}
-
-} // namespace
 
 Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient,
                               const Referral& referral, const QDate& today)
 {
-    Procedure& p = e.row;
-    auto u = readInUse(db, p.vykon);
-    if (!u)
-        return u.status();
-    p.jMinuty = u->minuty;
-    p.jBody = u->body;
-
-    if (Check c = privateRule(referral, *u); !c.passed())
-        return c;
-    if (!p.datum.isValid())
-        return Check::fail(kNoDate, Control::VykDatum);
-    if (patient.datNar.isValid() && patient.datNar > p.datum)
-        return Check::fail(kNotBorn, Control::VykDatum);
-    if (referral.datumZad.isValid() && referral.datumZad > p.datum)
-        return Check::fail(kBeforeReferral, Control::VykDatum);
-    if (p.datum > today.addDays(kMaxDaysAhead))
-        return Check::fail(kTooFarAhead, Control::VykDatum);
-    if (auto c = leaveStaff(db, p.rhPrac); !c || !c->passed())
-        return c;
-    if (!u->found)
-        return Check::fail(kNotInUse, Control::VykVykon);
-    if (auto c = forbiddenRule(db, p); !c || !c->passed())
-        return c;
-    if (p.pocet < 1)
-        return Check::fail(kBadCount, Control::VykPocet);
-    if (Check c = ageRule(patient, p); !c.passed())
-        return c;
-    if (auto c = sameDayRule(db, p); !c || !c->passed())
-        return c;
-    return frequencyRule(db, e, &*u);
+    auto f = readFacts(db, e.row, false);
+    if (!f)
+        return f.status();
+    return checkFacts(db, e, patient, referral, today, *f);
 }
 
 namespace {
@@ -497,29 +562,19 @@ Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient
         return Check::fail(kClosedReferral, {}, true);
     if (!moving && e.mode == EntryMode::Edit && referral.uzavrena)
         return Check::fail(kClosedNoChange, {}, true);
-    // Saves of one patient's procedures queue behind each other, so two workstations cannot both pass a
-    // frequency limit with the sums read before either wrote.
-    if (auto lock = db.exec(QStringLiteral("update Pacienti set Blok=Blok where IDPacienta=:p"),
-                            {{QStringLiteral(":p"), e.row.patientId}});
-        !lock)
-        return lock.status();
-    if (e.mode == EntryMode::Insert) {
-        // The number shown when the insert began may have been taken meanwhile on another workstation.
-        auto taken =
-            db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and Poradi=:por"),
-                      {{QStringLiteral(":z"), e.row.referralId}, {QStringLiteral(":por"), e.row.poradi}});
-        if (!taken)
-            return taken.status();
-        if (taken->toInt() > 0) {
-            auto next = nextPoradi(db, e.row.referralId);
-            if (!next)
-                return next.status();
-            if (*next > kMaxPoradi)
-                return Check::fail(kReferralFull, {}, true);
-            e.row.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*next), 3);
-        }
+    auto f = readFacts(db, e.row, true);
+    if (!f)
+        return f.status();
+    if (e.mode == EntryMode::Insert && f->poradiTaken) {
+        // The number shown when the insert began was taken meanwhile on another workstation.
+        auto next = nextPoradi(db, e.row.referralId);
+        if (!next)
+            return next.status();
+        if (*next > kMaxPoradi)
+            return Check::fail(kReferralFull, {}, true);
+        e.row.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*next), 3);
     }
-    return checkBeforeSave(db, e, patient, referral, today);
+    return checkFacts(db, e, patient, referral, today, *f);
 }
 
 // Only a batch move changes the batch columns of a stored procedure.

@@ -513,36 +513,121 @@ TEST_F(DatasetTest, DetailReopensWithTheMastersKey)
     EXPECT_FALSE(referrals.isActive());
 }
 
-TEST_F(DatasetTest, LocateIgnoresTheCaseOfCzechLettersOnly)
+namespace {
+
+// Patients in the card's order; the names mix case, accents and the letter CH (after H). Inserted out
+// of order, so that the first name and the key decide between equal surnames.
+void addSearchPatients(Database& db)
 {
-    const char* surnames[] = {"NOVÁK", "ČERNÝ", "CIBULKA", "KUČERA", "CHALUPA", "ŘÍHA", "ruml"};
-    for (int i = 0; i < 7; ++i)
-        addPatient(db(), QString::number(8000000000LL + i), str(surnames[i]));
-    struct Case
-    {
-        const char* prefix;
-        const char* found; // nullptr: not found, the cursor stays
+    const char* names[][2] = {
+        {"NOVÁK", "Zdeněk"}, {"NOVÁK", "Adam"},  {"Novák", "Eva"},     {"nováková", "Jana"},  {"NOVOTNÝ", "Petr"},
+        {"NOVA", "Iva"},     {"Nová", "Olga"},   {"ČERNÝ", "Jan"},      {"Černá", "Marie"},    {"CIBULKA", "Jan"},
+        {"CHALUPA", "Jan"},  {"Chládek", "Jiří"}, {"cHyba", "Ota"},     {"HRUBÝ", "Jan"},      {"Hájek", "Jan"},
+        {"KUČERA", "Jan"},   {"ŘÍHA", "Jan"},    {"ruml", "Jan"},       {"ŽÁK", "Jan"},        {"žemlička", "Jan"},
+        {"ZELENÝ", "Jan"},   {"OCHOTNÝ", "Jan"}, {"50%", "Jan"},        {"A_B", "Jan"},        {"NOVÁK", "Adam"}};
+    int i = 0;
+    for (const auto& [surname, name] : names)
+        addPatient(db, QString::number(8000000000LL + i++), str(surname), str(name));
+}
+
+const char* const kSearchStatement = "select * from Pacienti order by Prijmeni, Jmeno, IDPacienta";
+
+} // namespace
+
+TEST_F(DatasetTest, LocateFindsTheFirstRowBeginningWithThePrefixInAnyCase)
+{
+    addSearchPatients(db());
+    // The reference: every row in the list's order, tested one by one.
+    Dataset whole(db(), str(kSearchStatement));
+    ASSERT_TRUE(whole.open().ok());
+    ASSERT_TRUE(whole.isFullyFetchedAtOpen());
+    auto reference = [&whole](const QString& prefix, const QString& field = QStringLiteral("Prijmeni")) {
+        for (int i = 0; i < whole.recordCount(); ++i)
+            if (whole.record(i).string(field).startsWith(prefix, Qt::CaseInsensitive))
+                return whole.record(i).integer(QStringLiteral("IDPacienta"));
+        return qint64(-1);
     };
-    const Case cases[] = {{"č", "ČERNÝ"},     {"c", "CIBULKA"}, {"ch", "CHALUPA"}, {"kuč", "KUČERA"},
-                          {"Ř", "ŘÍHA"},      {"R", "ruml"},    {"ří", "ŘÍHA"},    {"x", nullptr},
-                          {"ČERNÝ", "ČERNÝ"}, {"%", nullptr},   {"_", nullptr}};
-    // The same answers whether the server searches (keys read lazily) or the rows are all in memory.
-    for (bool keyed : {true, false}) {
-        SCOPED_TRACE(keyed ? "keyed" : "read whole");
-        Dataset patients(db(), QStringLiteral("select * from Pacienti order by Prijmeni"));
-        if (keyed)
-            patients.setUpdateTable(QStringLiteral("Pacienti"));
-        ASSERT_TRUE(patients.open().ok());
-        ASSERT_EQ(patients.isFullyFetchedAtOpen(), !keyed);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.prefix);
-            ASSERT_TRUE(patients.last());
-            const QString before = patients.value(QStringLiteral("Prijmeni")).toString();
-            EXPECT_EQ(patients.locate(QStringLiteral("Prijmeni"), str(c.prefix)), c.found != nullptr);
-            EXPECT_EQ(patients.value(QStringLiteral("Prijmeni")).toString(), c.found ? str(c.found) : before);
-        }
-        EXPECT_TRUE(patients.locateValue(QStringLiteral("RC"), QStringLiteral("8000000003")));
-        EXPECT_EQ(patients.value(QStringLiteral("Prijmeni")).toString(), str("KUČERA"));
+    const char* prefixes[] = {"n",  "N",   "nov",   "NOVÁ", "nová", "nova", "Nová",     "novák", "č",  "Č",
+                              "c",  "C",   "ch",    "CH",   "Ch",   "cH",   "chy",      "h",     "H",  "há",
+                              "kuč", "KUČ", "ř",    "Ř",    "r",    "ž",    "Ž",        "z",     "oc", "OC",
+                              "x",  "ČERNÝ", "%",   "_",    "50%",  "a_",   "novákova", "Ž\xc3\xa1k"};
+    Dataset patients(db(), str(kSearchStatement));
+    ASSERT_TRUE(patients.setUpdateTable(QStringLiteral("Pacienti")).ok());
+    ASSERT_TRUE(patients.open().ok());
+    ASSERT_FALSE(patients.isFullyFetchedAtOpen());
+    for (const char* p : prefixes) {
+        const QString prefix = str(p);
+        SCOPED_TRACE(p);
+        const qint64 expected = reference(prefix);
+        ASSERT_TRUE(patients.last());
+        const qint64 before = patients.value(QStringLiteral("IDPacienta")).toLongLong();
+        EXPECT_EQ(patients.locate(QStringLiteral("Prijmeni"), prefix), expected >= 0);
+        EXPECT_EQ(patients.value(QStringLiteral("IDPacienta")).toLongLong(), expected >= 0 ? expected : before);
+        // The rows in memory give the same answer.
+        ASSERT_TRUE(whole.last());
+        EXPECT_EQ(whole.locate(QStringLiteral("Prijmeni"), prefix), expected >= 0);
+    }
+    // Birth numbers: digits seek too, letters still find nothing.
+    EXPECT_TRUE(patients.locate(QStringLiteral("RC"), QStringLiteral("800000001")));
+    EXPECT_EQ(patients.value(QStringLiteral("IDPacienta")).toLongLong(),
+              reference(QStringLiteral("800000001"), QStringLiteral("RC")));
+    EXPECT_FALSE(patients.locate(QStringLiteral("RC"), QStringLiteral("9")));
+    EXPECT_TRUE(patients.locateValue(QStringLiteral("RC"), QStringLiteral("8000000015")));
+    EXPECT_EQ(patients.value(QStringLiteral("Prijmeni")).toString(), str("KUČERA"));
+}
+
+TEST_F(DatasetTest, LocateSeeksInTheIndexInOneStatement)
+{
+    addSearchPatients(db());
+    Dataset patients(db(), str(kSearchStatement));
+    ASSERT_TRUE(patients.setUpdateTable(QStringLiteral("Pacienti")).ok());
+    patients.setPageSize(5);
+    ASSERT_TRUE(patients.open().ok());
+    QList<std::pair<QString, SqlParams>> sent;
+    // A statement's first preparation on the connection is left out: it happens once per connection.
+    db().setRoundTripObserver([&sent](const QString& sql, const SqlParams& params) {
+        if (!sql.startsWith(QLatin1String("prepare: ")))
+            sent.append({sql, params});
+    });
+    const bool pg = db().engine() == Engine::PostgreSQL;
+    if (pg) {
+        // Within a transaction its own scans are counted; the planner must take an index whenever the
+        // condition lets it, however small the table.
+        ASSERT_TRUE(db().begin().ok());
+        ASSERT_TRUE(db().exec(QStringLiteral("set local enable_seqscan = off")).ok());
+    }
+    auto seqScans = [this] {
+        auto n = db().scalar(QStringLiteral("select seq_scan from pg_stat_xact_user_tables where relname='pacienti'"));
+        EXPECT_TRUE(n.ok());
+        return n.ok() ? n->toLongLong() : -1;
+    };
+    const qint64 scansBefore = pg ? seqScans() : 0;
+    // Every keystroke, the first after opening as the next, sends one search and at most the page of
+    // the row it found.
+    for (const char* prefix : {"ž", "c", "ch"}) {
+        SCOPED_TRACE(prefix);
+        sent.clear();
+        ASSERT_TRUE(patients.locate(QStringLiteral("Prijmeni"), str(prefix)));
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_LE(sent.size(), 2);
+        EXPECT_TRUE(sent.first().first.contains(QStringLiteral("limit 1")));
+        if (pg)
+            continue;
+        auto plan = db().query(QStringLiteral("explain query plan ") + sent.first().first, sent.first().second);
+        ASSERT_TRUE(plan.ok()) << plan.message().toStdString();
+        QStringList lines;
+        while (plan->next())
+            lines << plan->value(3).toString();
+        const QString text = lines.join(QLatin1Char('\n'));
+        EXPECT_FALSE(text.contains(QStringLiteral("SCAN Pacienti"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("SEARCH Pacienti USING")) &&
+                    text.contains(QStringLiteral("(Prijmeni>? AND Prijmeni<?)")))
+            << text.toStdString();
+    }
+    db().setRoundTripObserver({});
+    if (pg) {
+        EXPECT_EQ(seqScans(), scansBefore);
+        ASSERT_TRUE(db().rollback().ok());
     }
 }
 

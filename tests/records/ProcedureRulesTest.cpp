@@ -423,3 +423,27 @@ TEST_F(ProcedureRulesTest, ReferralLimitsWarnAboutALateFirstTherapyAndCareAfterT
     ASSERT_TRUE(ProcedureRules::warnReferralLimits(db(), moved, adultReferral, limits, tell).ok());
     EXPECT_EQ(told, QStringList{lateStart});
 }
+
+TEST_F(ProcedureRulesTest, SavingWithEveryCheckTakesFewRoundTrips)
+{
+    // 21211 meets every check: the same-day rule, two frequency periods and the LTV group.
+    ASSERT_TRUE(db().exec(QStringLiteral("update VykUziv set Max1=1, Poc1=1, Obd1='D', Max2=3, Poc2=1, "
+                                         "Obd2='T' where Vykon='21211'"))
+                    .ok());
+    addProcedure(adultReferral, QStringLiteral("21215"), QDate(2026, 3, 2));
+    const Patient held = patient(adult);
+    QStringList sent;
+    db().setRoundTripObserver([&sent](const QString& sql, const SqlParams&) { sent << sql; });
+    // The first save prepares its statements on the connection; the next ones only run them.
+    for (int day : {4, 5}) {
+        ProcedureEntry e = newEntry(adultReferral, QStringLiteral("21211"), QDate(2026, 3, day));
+        sent.clear();
+        auto saved = ProcedureRules::save(db(), e, held, adultReferral, kToday);
+        ASSERT_TRUE(saved.ok() && saved->refusal.passed()) << saved.message().toStdString();
+    }
+    db().setRoundTripObserver({});
+    EXPECT_LE(sent.size(), 8) << sent.join(QLatin1Char('\n')).toStdString();
+    // What the checks count is still counted: the same code again on the 5th passes no limit.
+    ProcedureEntry again = newEntry(adultReferral, QStringLiteral("21211"), QDate(2026, 3, 5));
+    EXPECT_EQ(saveVerdict(again).message, kFirstPeriod);
+}
