@@ -56,11 +56,14 @@ void DatasetModel::reset()
 
 Field* DatasetModel::fieldAt(int column) const
 {
-    return m_fields.value(column);
+    // The fields die with their dataset; a view closing after it asks for nothing then.
+    return m_dataset ? m_fields.value(column) : nullptr;
 }
 
 int DatasetModel::columnOf(const QString& field) const
 {
+    if (!m_dataset)
+        return -1;
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i]->name().compare(field, Qt::CaseInsensitive) == 0)
             return i;
