@@ -3,7 +3,9 @@
 // selection, and the opening of a page of all procedures beside one of a single document.
 //   overview_bench sqlite FILE.db [--runs N]
 //   overview_bench postgresql HOST:PORT/DATABASE [--runs N]   (user postgres)
+//   overview_bench --practice DIR [--runs N]                   (the practice of scripts/bench.sh)
 // The database is an existing program database, e.g. one filled by "velmora-admin demo --patients 100000".
+#include "PracticeDatabase.h"
 #include "BenchArguments.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
@@ -96,14 +98,17 @@ int main(int argc, char** argv)
         args.remove(at, 2);
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: overview_bench sqlite FILE.db | postgresql HOST:PORT/DATABASE [--runs N]\n");
+        std::fprintf(stderr, "usage: overview_bench sqlite FILE.db | postgresql HOST:PORT/DATABASE | --practice DIR "
+                             "[--runs N]\n");
         return 2;
     }
-    const auto params = paramsOf(args[0], args[1]);
-    if (!params)
-        return 2;
     Database db;
-    if (Status s = db.open(*params); !s) {
+    // "--practice DIR": the generated practice scripts/bench.sh keeps.
+    const bool practice = args[0] == QLatin1String("--practice");
+    std::optional<ConnectionParams> params;
+    if (!practice && !(params = paramsOf(args[0], args[1])))
+        return 2;
+    if (Status s = practice ? bench::openPractice(db, args[1]) : db.open(*params); !s) {
         std::fprintf(stderr, "%s\n", qPrintable(s.message()));
         return 1;
     }
@@ -156,6 +161,7 @@ int main(int argc, char** argv)
         const double a = median(alone);
         std::printf("%-28s %12.1f %12.1f %8.2f %10lld\n", s.name, r, a, a > 0 ? r / a : 0.0,
                     engine.totals().procedureRows);
+        bench::printResult((QByteArrayLiteral("overview rebuild: ") + s.name).constData(), r, a);
     }
 
     // The pages fetch their rows lazily: all procedures open about as fast as a single document's.

@@ -3,8 +3,10 @@
 // the same rows. Reads only; the cap's work tables are temporary tables of the connection.
 //   stats_bench sqlite <path to the .db file> [--runs N]
 //   stats_bench postgresql <host:port/database> [--runs N]        (user postgres)
+//   stats_bench --practice DIR [--runs N]                          (the practice of scripts/bench.sh)
 // The facility, the year and the insurer are those with the most procedures; the reference period of
 // the cap is the year before.
+#include "PracticeDatabase.h"
 #include "BenchArguments.h"
 #include "data/Database.h"
 #include "reports/LimitComputation.h"
@@ -79,6 +81,7 @@ void report(const char* what, double ms, double engineMs)
 {
     std::printf("%-40s %9.1f ms   engine alone %9.1f ms   ratio %5.2f\n", what, ms, engineMs,
                 engineMs > 0 ? ms / engineMs : 0.0);
+    bench::printResult(what, ms, engineMs);
 }
 
 } // namespace
@@ -88,7 +91,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 2 && args.size() != 4) {
-        std::fprintf(stderr, "usage: stats_bench sqlite|postgresql <database-or-connection> [--runs N]\n");
+        std::fprintf(stderr, "usage: stats_bench sqlite|postgresql <database-or-connection> | --practice DIR [--runs N]\n");
         return 2;
     }
     int runs = 3;
@@ -100,11 +103,13 @@ int main(int argc, char** argv)
         }
         runs = *n;
     }
-    const auto params = parseConnection(args[0], args[1]);
-    if (!params)
-        return 2;
     Database db;
-    if (Status s = db.open(*params); !s) {
+    // "--practice DIR": the generated practice scripts/bench.sh keeps.
+    const bool practice = args[0] == QLatin1String("--practice");
+    std::optional<ConnectionParams> params;
+    if (!practice && !(params = parseConnection(args[0], args[1])))
+        return 2;
+    if (Status s = practice ? bench::openPractice(db, args[1]) : db.open(*params); !s) {
         std::fprintf(stderr, "%s\n", qPrintable(s.message()));
         return 1;
     }
