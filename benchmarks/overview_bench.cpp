@@ -26,38 +26,6 @@ using namespace velmora;
 
 namespace {
 
-std::optional<ConnectionParams> paramsOf(const QString& engine, const QString& where)
-{
-    ConnectionParams p;
-    if (engine == QLatin1String("sqlite")) {
-        const QFileInfo file(where);
-        if (!file.exists() || file.suffix() != QLatin1String("db")) {
-            std::fprintf(stderr, "no database file %s (NAME.db)\n", qPrintable(where));
-            return std::nullopt;
-        }
-        p.engine = Engine::SQLite;
-        p.dataDir = file.absolutePath();
-        p.database = file.completeBaseName();
-        return p;
-    }
-    if (engine == QLatin1String("postgresql")) {
-        const QString server = where.section(QLatin1Char('/'), 0, 0);
-        const auto port = bench::number(server.section(QLatin1Char(':'), 1), 1, 65535);
-        p.database = where.section(QLatin1Char('/'), 1);
-        if (!port || p.database.isEmpty() || server.section(QLatin1Char(':'), 0, 0).isEmpty()) {
-            std::fprintf(stderr, "the connection is HOST:PORT/DATABASE\n");
-            return std::nullopt;
-        }
-        p.engine = Engine::PostgreSQL;
-        p.host = server.section(QLatin1Char(':'), 0, 0);
-        p.port = *port;
-        p.user = QStringLiteral("postgres");
-        return p;
-    }
-    std::fprintf(stderr, "the engine is sqlite or postgresql\n");
-    return std::nullopt;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -103,15 +71,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Database db;
-    // "--practice DIR": the generated practice scripts/bench.sh keeps.
-    const bool practice = args[0] == QLatin1String("--practice");
-    std::optional<ConnectionParams> params;
-    if (!practice && !(params = paramsOf(args[0], args[1])))
-        return 2;
-    if (Status s = practice ? bench::openPractice(db, args[1]) : db.open(*params); !s) {
-        std::fprintf(stderr, "%s\n", qPrintable(s.message()));
-        return 1;
-    }
+    if (const int failed = bench::openDatabase(db, args[0], args[1]))
+        return failed;
     std::printf("%s: %s patients, %s referrals, %s procedures, %s batches, %s invoices; median of %d runs\n",
                 qPrintable(db.serverIdentity()), qPrintable(scalarText(db, "select count(*) from Pacienti")),
                 qPrintable(scalarText(db, "select count(*) from Zadanky")),

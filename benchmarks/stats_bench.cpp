@@ -28,38 +28,6 @@ using namespace velmora::reports;
 
 namespace {
 
-std::optional<ConnectionParams> parseConnection(const QString& engine, const QString& where)
-{
-    ConnectionParams p;
-    if (engine == QLatin1String("sqlite")) {
-        const QFileInfo file(where);
-        if (!file.isFile()) {
-            std::fprintf(stderr, "no database file %s\n", qPrintable(where));
-            return std::nullopt;
-        }
-        p.engine = Engine::SQLite;
-        p.dataDir = file.absolutePath();
-        p.database = file.completeBaseName();
-        return p;
-    }
-    if (engine == QLatin1String("postgresql")) {
-        const QString server = where.section(QLatin1Char('/'), 0, 0);
-        p.engine = Engine::PostgreSQL;
-        p.host = server.section(QLatin1Char(':'), 0, 0);
-        bool ok = false;
-        p.port = server.section(QLatin1Char(':'), 1, 1).toInt(&ok);
-        p.database = where.section(QLatin1Char('/'), 1);
-        p.user = QStringLiteral("postgres");
-        if (p.host.isEmpty() || !ok || p.database.isEmpty()) {
-            std::fprintf(stderr, "give the connection as host:port/database\n");
-            return std::nullopt;
-        }
-        return p;
-    }
-    std::fprintf(stderr, "the engine is sqlite or postgresql\n");
-    return std::nullopt;
-}
-
 // Milliseconds of `runs` runs of `work`, median; nothing when a run fails.
 std::optional<double> median(int runs, const std::function<Status()>& work)
 {
@@ -104,15 +72,8 @@ int main(int argc, char** argv)
         runs = *n;
     }
     Database db;
-    // "--practice DIR": the generated practice scripts/bench.sh keeps.
-    const bool practice = args[0] == QLatin1String("--practice");
-    std::optional<ConnectionParams> params;
-    if (!practice && !(params = parseConnection(args[0], args[1])))
-        return 2;
-    if (Status s = practice ? bench::openPractice(db, args[1]) : db.open(*params); !s) {
-        std::fprintf(stderr, "%s\n", qPrintable(s.message()));
-        return 1;
-    }
+    if (const int failed = bench::openDatabase(db, args[0], args[1]))
+        return failed;
 
     auto pick =
         db.query(QStringLiteral("select Pracov.ICZ, Vykony.KodZP, count(*) from Vykony "

@@ -39,6 +39,25 @@ struct InUse
     QString obd1, obd2, vykaz;
 };
 
+// The procedure in use from the first ten columns of a row: Odbornost, Minuty, Body, Max1, Poc1, Obd1,
+// Max2, Poc2, Obd2, Vykaz.
+InUse inUseOf(const QSqlQuery& q)
+{
+    InUse u;
+    u.found = true;
+    u.odbornost = q.value(0).toString().trimmed();
+    u.minuty = q.value(1).toInt();
+    u.body = q.value(2).toInt();
+    u.max1 = q.value(3).toInt();
+    u.poc1 = q.value(4).toInt();
+    u.obd1 = q.value(5).toString().trimmed();
+    u.max2 = q.value(6).toInt();
+    u.poc2 = q.value(7).toInt();
+    u.obd2 = q.value(8).toString().trimmed();
+    u.vykaz = q.value(9).toString().trimmed();
+    return u;
+}
+
 Result<InUse> readInUse(Database& db, const QString& code)
 {
     auto q =
@@ -47,21 +66,9 @@ Result<InUse> readInUse(Database& db, const QString& code)
                  {{QStringLiteral(":v"), code}});
     if (!q)
         return q.status();
-    InUse u;
     if (!q->next())
-        return u;
-    u.found = true;
-    u.odbornost = q->value(0).toString().trimmed();
-    u.minuty = q->value(1).toInt();
-    u.body = q->value(2).toInt();
-    u.max1 = q->value(3).toInt();
-    u.poc1 = q->value(4).toInt();
-    u.obd1 = q->value(5).toString().trimmed();
-    u.max2 = q->value(6).toInt();
-    u.poc2 = q->value(7).toInt();
-    u.obd2 = q->value(8).toString().trimmed();
-    u.vykaz = q->value(9).toString().trimmed();
-    return u;
+        return InUse();
+    return inUseOf(*q);
 }
 
 bool editing(const ProcedureEntry& e)
@@ -311,20 +318,8 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
     if (!q)
         return q.status();
     Facts f;
-    InUse& u = f.inUse;
-    u.found = !q->value(0).isNull();
-    if (u.found) {
-        u.odbornost = q->value(0).toString().trimmed();
-        u.minuty = q->value(1).toInt();
-        u.body = q->value(2).toInt();
-        u.max1 = q->value(3).toInt();
-        u.poc1 = q->value(4).toInt();
-        u.obd1 = q->value(5).toString().trimmed();
-        u.max2 = q->value(6).toInt();
-        u.poc2 = q->value(7).toInt();
-        u.obd2 = q->value(8).toString().trimmed();
-        u.vykaz = q->value(9).toString().trimmed();
-    }
+    if (!q->value(0).isNull())
+        f.inUse = inUseOf(*q);
     f.staffKnown = q->value(10).toInt() > 0;
     f.forbidden = q->value(11).toInt() > 0;
     f.poradiTaken = q->value(12).toInt() > 0;
