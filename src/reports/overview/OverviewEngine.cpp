@@ -149,6 +149,15 @@ Status OverviewEngine::openSummary(State& state, const OverviewQueries& queries,
     return {};
 }
 
+Result<std::vector<QVariant>> OverviewEngine::openCounted(State& state, OverviewPage page,
+                                                           const OverviewStatement& statement,
+                                                           const QString& countSelect)
+{
+    if (Status s = openPage(state, page, statement); !s)
+        return s;
+    return firstRow(statement.countText(countSelect), statement.params);
+}
+
 Status OverviewEngine::build(State& state, const OverviewCriteria& criteria)
 {
     state.selection = criteria;
@@ -156,20 +165,15 @@ Status OverviewEngine::build(State& state, const OverviewCriteria& criteria)
     OverviewTotals& t = state.totals;
 
     const OverviewStatement patients = q.patients();
-    if (Status s = openPage(state, OverviewPage::Patients, patients); !s)
-        return s;
-    auto n = firstRow(patients.countText(QStringLiteral("select count(*)")), patients.params);
+    auto n = openCounted(state, OverviewPage::Patients, patients, QStringLiteral("select count(*)"));
     if (!n)
         return n.status();
     t.patients = n->at(0).toLongLong();
 
     const OverviewStatement procedures = q.procedures();
-    if (Status s = openPage(state, OverviewPage::Procedures, procedures); !s)
-        return s;
-    n = firstRow(procedures.countText(QStringLiteral(
+    n = openCounted(state, OverviewPage::Procedures, procedures, QStringLiteral(
                      "select count(*), sum(Vykony.Pocet), sum(Vykony.Pocet*Vykony.JMinuty), "
-                     "sum(Vykony.Pocet*Vykony.JBody), count(distinct Vykony.PKPacienta)")),
-                 procedures.params);
+                     "sum(Vykony.Pocet*Vykony.JBody), count(distinct Vykony.PKPacienta)"));
     if (!n)
         return n.status();
     t.procedureRows = n->at(0).toLongLong();
@@ -187,10 +191,7 @@ Status OverviewEngine::build(State& state, const OverviewCriteria& criteria)
         anyProcedure ? QVariant(firstProcedure.value(QStringLiteral("Davka")).toString().trimmed()) : QVariant();
 
     const OverviewStatement referrals = q.referrals(chainReferral);
-    if (Status s = openPage(state, OverviewPage::Referrals, referrals); !s)
-        return s;
-    n = firstRow(referrals.countText(QStringLiteral("select count(*), count(distinct Zadanky.PKPacienta)")),
-                 referrals.params);
+    n = openCounted(state, OverviewPage::Referrals, referrals, QStringLiteral("select count(*), count(distinct Zadanky.PKPacienta)"));
     if (!n)
         return n.status();
     t.referrals = n->at(0).toLongLong();
@@ -198,11 +199,8 @@ Status OverviewEngine::build(State& state, const OverviewCriteria& criteria)
 
     if (m_fullAccess) {
         const OverviewStatement batches = q.batches(chainBatch);
-        if (Status s = openPage(state, OverviewPage::Batches, batches); !s)
-            return s;
-        n = firstRow(batches.countText(QStringLiteral("select count(*), sum(Vykony), sum(Minuty), sum(Body), ") +
-                                       kBatchAmount),
-                     batches.params);
+        n = openCounted(state, OverviewPage::Batches, batches, QStringLiteral("select count(*), sum(Vykony), sum(Minuty), sum(Body), ") +
+                                       kBatchAmount);
         if (!n)
             return n.status();
         t.batches = n->at(0).toLongLong();
@@ -214,10 +212,7 @@ Status OverviewEngine::build(State& state, const OverviewCriteria& criteria)
         Dataset& firstBatch = *state.pages[size_t(OverviewPage::Batches)];
         const QString invoice = firstBatch.first() ? firstBatch.value(QStringLiteral("CisFa")).toString().trimmed() : QString();
         const OverviewStatement invoices = q.invoices(invoice.isEmpty() ? QVariant() : QVariant(invoice));
-        if (Status s = openPage(state, OverviewPage::Invoices, invoices); !s)
-            return s;
-        n = firstRow(invoices.countText(QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount),
-                     invoices.params);
+        n = openCounted(state, OverviewPage::Invoices, invoices, QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount);
         if (!n)
             return n.status();
         t.invoices = n->at(0).toLongLong();
@@ -242,17 +237,13 @@ Status OverviewEngine::buildWithoutDependants(State& state)
     state.withoutDependants = true;
 
     const OverviewStatement patients = q.patientsWithoutReferrals();
-    if (Status s = openPage(state, OverviewPage::Patients, patients); !s)
-        return s;
-    auto n = firstRow(patients.countText(QStringLiteral("select count(*)")), patients.params);
+    auto n = openCounted(state, OverviewPage::Patients, patients, QStringLiteral("select count(*)"));
     if (!n)
         return n.status();
     t.patients = n->at(0).toLongLong();
 
     const OverviewStatement referrals = q.referralsWithoutProcedures();
-    if (Status s = openPage(state, OverviewPage::Referrals, referrals); !s)
-        return s;
-    n = firstRow(referrals.countText(QStringLiteral("select count(*), count(distinct Zadanky.RC)")), referrals.params);
+    n = openCounted(state, OverviewPage::Referrals, referrals, QStringLiteral("select count(*), count(distinct Zadanky.RC)"));
     if (!n)
         return n.status();
     t.referrals = n->at(0).toLongLong();
@@ -260,10 +251,7 @@ Status OverviewEngine::buildWithoutDependants(State& state)
 
     if (m_fullAccess) {
         const OverviewStatement invoices = q.invoicesWithoutBatch();
-        if (Status s = openPage(state, OverviewPage::Invoices, invoices); !s)
-            return s;
-        n = firstRow(invoices.countText(QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount),
-                     invoices.params);
+        n = openCounted(state, OverviewPage::Invoices, invoices, QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount);
         if (!n)
             return n.status();
         t.invoices = n->at(0).toLongLong();

@@ -57,6 +57,9 @@ private:
     Status buildWithoutDependants(State& state);
     Status openPage(State& state, OverviewPage page, const OverviewStatement& statement);
     Result<std::vector<QVariant>> firstRow(const QString& sql, const SqlParams& params);
+    // Opens a page and reads its counts and sums: `countSelect` ("select count(*), sum(...)") over its rows.
+    Result<std::vector<QVariant>> openCounted(State& state, OverviewPage page, const OverviewStatement& statement,
+                                              const QString& countSelect);
     Status openSummary(State& state, const OverviewQueries& queries, SummaryOrder order);
     Status failed(const Status& cause) const;
 
