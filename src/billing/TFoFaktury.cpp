@@ -202,9 +202,9 @@ TFoFaktury::TFoFaktury(Shell& shell)
 
     auto* checks = new FormChecks(this);
     // Every date of an invoice is required: an empty one keeps the cursor.
-    for (const auto& [date, field] : {std::pair{m_edDatOdesl, "DatumOdes"}, std::pair{m_edDatSplat, "DatumSplat"}})
-        checks->onLeave(date, [this, field] {
-            return !editing() || dateOf(m_dm.QFaktury.value(QString::fromLatin1(field))).isValid();
+    for (const auto& [date, name] : {std::pair{m_edDatOdesl, "DatumOdes"}, std::pair{m_edDatSplat, "DatumSplat"}})
+        checks->onLeave(date, [this, field = QString::fromLatin1(name)] {
+            return !editing() || dateOf(m_dm.QFaktury.value(field)).isValid();
         });
     // The issue date gives the sending date and the due date.
     checks->onLeave(m_edDatVyst, [this] {

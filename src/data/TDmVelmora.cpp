@@ -300,9 +300,10 @@ void TDmVelmora::declareCalculated()
     // Referrals
     const char* doctorSql = "select Titul, Prijmeni, Jmeno from Lekari where ICZ=:k";
     const char* staffSql = "select Titul, Prijmeni, Jmeno from Pracov where Kod=:k";
-    for (const auto& [name, key] : {std::pair{"VJmenoOL", "LekarICZ"}, std::pair{"VJmenoGL", "GarantICZ"}})
-        QZadanky.addCalculated(QString::fromLatin1(name), T::Varchar, 43, [=](const Record& r) -> QVariant {
-            const QVariantList doctor = row("Lekari", doctorSql, r.value(QString::fromLatin1(key)));
+    for (const auto& [name, keyField] : {std::pair{"VJmenoOL", "LekarICZ"}, std::pair{"VJmenoGL", "GarantICZ"}})
+        QZadanky.addCalculated(QString::fromLatin1(name), T::Varchar, 43,
+                               [=, key = QString::fromLatin1(keyField)](const Record& r) -> QVariant {
+            const QVariantList doctor = row("Lekari", doctorSql, r.value(key));
             return doctor.isEmpty() ? QVariant() : QVariant(cut(joined(doctor), 43));
         });
     QZadanky.addCalculated(QStringLiteral("VJmenoPR"), T::Varchar, 43, [=](const Record& r) -> QVariant {
@@ -313,10 +314,11 @@ void TDmVelmora::declareCalculated()
                        QStringLiteral("Zkratka"));
     QZadanky.addLookup(QStringLiteral("VNazZP"), QStringLiteral("KodZP"), &QZdrPoj, QStringLiteral("KodZP"),
                        QStringLiteral("Nazev"));
-    for (const auto& [name, key] : {std::pair{"VDiagZ", "DiagZakl"}, std::pair{"VDiag1", "Diag1"},
-                                    std::pair{"VDiag2", "Diag2"}, std::pair{"VDiag3", "Diag3"}})
-        QZadanky.addCalculated(QString::fromLatin1(name), T::Varchar, 25, [=](const Record& r) -> QVariant {
-            return first(row("Diagnozy", "select Nazev from Diagnozy where KodDiag=:k", r.value(QString::fromLatin1(key))));
+    for (const auto& [name, keyField] : {std::pair{"VDiagZ", "DiagZakl"}, std::pair{"VDiag1", "Diag1"},
+                                         std::pair{"VDiag2", "Diag2"}, std::pair{"VDiag3", "Diag3"}})
+        QZadanky.addCalculated(QString::fromLatin1(name), T::Varchar, 25,
+                               [=, key = QString::fromLatin1(keyField)](const Record& r) -> QVariant {
+            return first(row("Diagnozy", "select Nazev from Diagnozy where KodDiag=:k", r.value(key)));
         });
     QZadanky.addLookup(QStringLiteral("VOdbOL"), QStringLiteral("LekarICZ"), &QLekari, QStringLiteral("ICZ"),
                        QStringLiteral("Odbornost"));
