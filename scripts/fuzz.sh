@@ -11,10 +11,11 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(FuzzBackupFile FuzzFieldText FuzzIdentifiers FuzzProcedureList FuzzReportTemplate FuzzScriptText FuzzSettings)
 fi
+missing=()
 for p in clang libclang-rt-14-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ((${#missing[@]:-0})); then
+if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

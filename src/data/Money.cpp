@@ -3,8 +3,16 @@
 #include "data/CzechNumbers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmora {
+
+namespace {
+
+// The largest whole amount in Kč whose haléře still fit the integer; anything beyond is no amount.
+constexpr std::int64_t kMaxWhole = std::numeric_limits<std::int64_t>::max() / 100 - 1;
+
+} // namespace
 
 std::optional<Money> Money::fromVariant(const QVariant& value)
 {
@@ -14,12 +22,18 @@ std::optional<Money> Money::fromVariant(const QVariant& value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return Money(value.toLongLong() * 100);
+    case QMetaType::ULongLong: {
+        const std::int64_t whole = value.toLongLong();
+        if (whole > kMaxWhole || whole < -kMaxWhole || (value.typeId() == QMetaType::ULongLong && whole < 0))
+            return std::nullopt;
+        return Money(whole * 100);
+    }
     case QMetaType::Double:
     case QMetaType::Float: {
         // Binary fractions of a stored two-decimal value are within far less than half a haléř.
         const double halere = std::round(value.toDouble() * 100.0);
+        if (!std::isfinite(halere) || std::fabs(halere) > double(kMaxWhole) * 100.0)
+            return std::nullopt;
         return Money(static_cast<std::int64_t>(halere));
     }
     default:
@@ -56,7 +70,7 @@ std::optional<Money> Money::parse(QString text)
         fraction += QLatin1Char('0');
     bool ok = true;
     const std::int64_t units = whole.isEmpty() ? 0 : whole.toLongLong(&ok);
-    if (!ok)
+    if (!ok || units > kMaxWhole)
         return std::nullopt;
     std::int64_t halere = units * 100 + fraction.toInt() + (roundUp ? 1 : 0);
     return Money(negative ? -halere : halere);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmora;
 
 namespace {
@@ -39,6 +41,10 @@ TEST(Money, ParsesBothSeparatorsSignsAndRoundsHalfAwayFromZero)
         {"--5", std::nullopt},
         // Display text is not read back: thousands separators are refused, not dropped.
         {"1 234,50", std::nullopt},
+        // An amount whose haléře would not fit is no amount (found by fuzzing: it overflowed).
+        {"2312331233133112111", std::nullopt},
+        {"92233720368547758", std::nullopt},
+        {"92233720368547757,999", 9223372036854775800},
     };
     for (const Case& c : cases) {
         const std::optional<Money> m = Money::parse(QString::fromUtf8(c.text));
@@ -82,6 +88,10 @@ TEST(Money, ReadsWhatTheEnginesReturnAndComputesExactly)
     EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("105.00")))->halere(), 10500);
     EXPECT_FALSE(Money::fromVariant(QVariant()).has_value());
     EXPECT_FALSE(Money::fromVariant(QVariant(QMetaType(QMetaType::Double))).has_value());
+    // Values no amount can hold are refused, not wrapped round.
+    EXPECT_FALSE(Money::fromVariant(QVariant(qlonglong(1) << 62)).has_value());
+    EXPECT_FALSE(Money::fromVariant(QVariant(1e300)).has_value());
+    EXPECT_FALSE(Money::fromVariant(QVariant(std::numeric_limits<double>::infinity())).has_value());
 
     // 1,05 Kč a point: 333 points are 349,65 Kč, and ten such lines sum without drift.
     const Money pointValue = *Money::parse(QStringLiteral("1,05"));
