@@ -230,6 +230,7 @@ TFoFaktury::TFoFaktury(Shell& shell)
         return true;
     });
 
+    // The edit follows the dataset, so this also covers another row and a new list.
     connect(m_edKodZP, &QLineEdit::textChanged, this, [this](const QString& code) { showInsurer(code); });
     connect(m_edHledat, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_dm.QFaktury.locate(QStringLiteral("CisFa"), text.trimmed()); });
@@ -241,14 +242,13 @@ TFoFaktury::TFoFaktury(Shell& shell)
     connect(&faktury, &Dataset::edited, this, [chbUhrada] { chbUhrada->setFocus(); });
     connect(&faktury, &Dataset::posted, this, &TFoFaktury::saved);
     connect(&faktury, &Dataset::stateChanged, this, &TFoFaktury::updateOutputs);
-    connect(&faktury, &Dataset::scrolled, this,
-            [this] { showInsurer(m_dm.QFaktury.value(QStringLiteral("KodZP")).toString()); });
 
     InvoiceStore::attachTo(faktury);
     m_previousMessages = faktury.messageFn();
     faktury.setMessageFn([this](MessageKind kind, const QString& text) { tell(text, kind); });
 
     list(false);
+    showInsurer(m_edKodZP->text());
     show();
     raise();
     activateWindow();
@@ -291,7 +291,6 @@ void TFoFaktury::list(bool unpaidOnly)
     if (Status s = faktury.requery(query.sql, query.params); !s)
         tell(s.message(), MessageKind::Error);
     m_bbVybFa->setText(unpaidOnly ? kUnpaidShown : kAllShown);
-    showInsurer(faktury.value(QStringLiteral("KodZP")).toString());
     updateOutputs();
 }
 
