@@ -189,14 +189,22 @@ Status InvoiceStore::beforeSave(Dataset& faktury)
     const QString insurer = faktury.value(QStringLiteral("KodZP")).toString().trimmed();
     const QString batch = faktury.value(QStringLiteral("Davka")).toString().trimmed();
     if (!batch.isEmpty()) {
-        auto cancelled = db.scalar(
-            QStringLiteral("select count(*) from DavkyZP where Davka=:davka and KodZP=:zp and Druh='X'"),
-            {{QStringLiteral(":davka"), batch}, {QStringLiteral(":zp"), insurer}});
-        if (!cancelled)
-            return cancelled.status();
-        if (cancelled->toInt() > 0)
-            return Status::failure(
-                QStringLiteral("Dávka %1 je zrušená, fakturu k ní nelze vystavit.").arg(batch));
+        // The batch row is read under its lock: a cancellation of it waits for this save or comes first,
+        // and another workstation that picked the same batch meanwhile has already marked it invoiced.
+        auto q = db.query(QStringLiteral("select d.Druh, d.Faktura, d.CisFa from DavkyZP d where d.Davka=:davka and "
+                                         "d.KodZP=:zp order by d.IDDavky") +
+                              db.dialect().lockRowsOf(QStringLiteral("d")),
+                          {{QStringLiteral(":davka"), batch}, {QStringLiteral(":zp"), insurer}});
+        if (!q)
+            return q.status();
+        while (q->next()) {
+            if (q->value(0).toString().trimmed() == QLatin1String("X"))
+                return Status::failure(
+                    QStringLiteral("Dávka %1 je zrušená, fakturu k ní nelze vystavit.").arg(batch));
+            if (faktury.state() == Dataset::State::Insert && q->value(1).toInt() != 0)
+                return Status::failure(QStringLiteral("Dávka %1 je již fakturována (faktura %2).")
+                                           .arg(batch, q->value(2).toString().trimmed()));
+        }
     }
 
     auto found = db.query(

@@ -37,8 +37,9 @@ public:
 
     // The bookkeeping of every save of an invoice, installed on a dataset over Faktury: its hooks run in
     // the save's transaction. Before the write the facility's counter row is taken (two workstations'
-    // saves of one facility wait for each other), a number the facility has used already and a
-    // cancelled batch are refused, and the insurer's name and address are copied into the invoice.
+    // saves of one facility wait for each other), a number the facility has used already, a cancelled
+    // batch and, for a new invoice, a batch invoiced already (picked on two workstations at once) are
+    // refused, and the insurer's name and address are copied into the invoice.
     // After it, a new invoice moves the facility's counter on (a counter that would outgrow 6 digits
     // stays, with a message) and the batch is marked invoiced with the invoice's number. Any other
     // refusal of the server is told as a duplicate number.

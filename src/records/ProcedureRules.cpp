@@ -326,6 +326,27 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
     return f;
 }
 
+// The same-day rule of the exercise and the age codes counts every patient's procedures, which the
+// patient's lock does not hold back: a save of one of these codes also takes the rows of both groups in
+// the procedures in use (in one order, after the patient), so two workstations saving 09556 and 21211 for
+// different patients on one day cannot both pass it.
+Status lockSameDayCodes(Database& db, const Procedure& p)
+{
+    const QString lock = db.dialect().lockRowsOf(QStringLiteral("u"));
+    if (lock.isEmpty() || excludedSameDay(p).isEmpty())
+        return {};
+    const QStringList codes = kLtvExercise + k0955;
+    SqlParams params;
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        params.insert(QStringLiteral(":c%1").arg(i), codes[i]);
+    return db
+        .query(QStringLiteral("select u.Vykon from VykUziv u where u.Vykon in (:c0, :c1, :c2, :c3, :c4, :c5, :c6) "
+                              "order by u.Vykon") +
+                   lock,
+               params)
+        .status();
+}
+
 // Every check before a procedure is written, in order, on what was read.
 Result<Check> checkFacts(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
                          const QDate& today, const Facts& f)
@@ -560,6 +581,8 @@ Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient
     auto f = readFacts(db, e.row, true);
     if (!f)
         return f.status();
+    if (Status s = lockSameDayCodes(db, e.row); !s)
+        return s;
     if (e.mode == EntryMode::Insert && f->poradiTaken) {
         // The number shown when the insert began was taken meanwhile on another workstation.
         auto next = nextPoradi(db, e.row.referralId);
