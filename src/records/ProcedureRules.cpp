@@ -282,7 +282,7 @@ Check frequencyRule(const Procedure& p, const InUse& u, const Sums& sums)
 // staff code exists, whether the insurer forbids the code and whether the order number is taken; one
 // statement, which in a save also locks the patient's row: saves of one patient's procedures queue
 // behind each other, so two workstations cannot both pass a frequency limit with the sums read
-// before either wrote.
+// before either wrote (the codes of the same-day rule lock more, see below).
 struct Facts
 {
     InUse inUse;
@@ -304,9 +304,25 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
     Result<QSqlQuery> q = Status::failure(QString());
     if (lockPatient) {
         params.insert(QStringLiteral(":pac"), p.patientId);
-        q = db.query(columns + QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v where "
-                                              "p.IDPacienta=:pac") +
-                         db.dialect().lockRowsOf(QStringLiteral("p")),
+        // The same-day rule of the exercise and the age codes counts every patient's procedures, which the
+        // patient's lock does not hold back: a save of one of these codes also takes the rows of both
+        // groups in the procedures in use (in their order, with the patient), so two workstations saving
+        // 09556 and 21211 for different patients on one day cannot both pass it.
+        const bool sameDayGroup = !excludedSameDay(p).isEmpty() && !db.dialect().lockRowsOf(QStringLiteral("p")).isEmpty();
+        if (sameDayGroup) {
+            const QStringList group = kLtvExercise + k0955;
+            for (qsizetype i = 0; i < group.size(); ++i)
+                params.insert(QStringLiteral(":g%1").arg(i), group[i]);
+        }
+        q = db.query(columns +
+                         (sameDayGroup
+                              ? QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v join VykUziv g on "
+                                               "g.Vykon in (:g0, :g1, :g2, :g3, :g4, :g5, :g6) where "
+                                               "p.IDPacienta=:pac order by g.Vykon") +
+                                    db.dialect().lockRowsOf(QStringLiteral("p, g"))
+                              : QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v where "
+                                               "p.IDPacienta=:pac") +
+                                    db.dialect().lockRowsOf(QStringLiteral("p"))),
                      params);
         if (q && !q->next())
             return readFacts(db, p, false); // no such patient: nothing to lock
@@ -324,27 +340,6 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
     f.forbidden = q->value(11).toInt() > 0;
     f.poradiTaken = q->value(12).toInt() > 0;
     return f;
-}
-
-// The same-day rule of the exercise and the age codes counts every patient's procedures, which the
-// patient's lock does not hold back: a save of one of these codes also takes the rows of both groups in
-// the procedures in use (in one order, after the patient), so two workstations saving 09556 and 21211 for
-// different patients on one day cannot both pass it.
-Status lockSameDayCodes(Database& db, const Procedure& p)
-{
-    const QString lock = db.dialect().lockRowsOf(QStringLiteral("u"));
-    if (lock.isEmpty() || excludedSameDay(p).isEmpty())
-        return {};
-    const QStringList codes = kLtvExercise + k0955;
-    SqlParams params;
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        params.insert(QStringLiteral(":c%1").arg(i), codes[i]);
-    return db
-        .query(QStringLiteral("select u.Vykon from VykUziv u where u.Vykon in (:c0, :c1, :c2, :c3, :c4, :c5, :c6) "
-                              "order by u.Vykon") +
-                   lock,
-               params)
-        .status();
 }
 
 // Every check before a procedure is written, in order, on what was read.
@@ -581,8 +576,6 @@ Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient
     auto f = readFacts(db, e.row, true);
     if (!f)
         return f.status();
-    if (Status s = lockSameDayCodes(db, e.row); !s)
-        return s;
     if (e.mode == EntryMode::Insert && f->poradiTaken) {
         // The number shown when the insert began was taken meanwhile on another workstation.
         auto next = nextPoradi(db, e.row.referralId);
