@@ -71,11 +71,11 @@ public:
                 editPatient();
             else if (pick < 66)
                 editReferral();
-            else if (pick < 78)
+            else if (pick < 80)
                 moveProcedure();
-            else if (pick < 83)
+            else if (pick < 82)
                 createBatches();
-            else if (pick < 87)
+            else if (pick < 84)
                 cancelBatch();
             else
                 issueInvoice();
@@ -264,21 +264,23 @@ private:
     void moveProcedure()
     {
         auto rows = m_db.query(
-            QStringLiteral("select IDVykonu, PKPacienta, PKZadanky, PKDavky from Vykony where PorD>0"));
+            QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PorD>0"));
         if (!rows)
             return write("batch-move", "failed", {}, rows.message());
-        QList<std::array<int, 4>> all;
+        QList<std::array<int, 3>> all;
         while (rows->next())
-            all.append({rows->value(0).toInt(), rows->value(1).toInt(), rows->value(2).toInt(), rows->value(3).toInt()});
+            all.append({rows->value(0).toInt(), rows->value(1).toInt(), rows->value(2).toInt()});
         if (all.isEmpty())
             return;
-        const auto [id, patient, referral, batch] = any(all);
-        const bool corrective = batch != 0 && m_random.bounded(2) == 0;
-        const BatchMoves::Kind kind = corrective ? BatchMoves::Kind::Corrective : BatchMoves::Kind::Regular;
-        QStringList keys = {QStringLiteral("id=%1").arg(id), QStringLiteral("druh=") + (corrective ? "O" : "B"),
-                            QStringLiteral("z=%1").arg(batch)};
+        const auto [id, patient, referral] = any(all);
+        QStringList keys = {QStringLiteral("id=%1").arg(id)};
         if (!locate(patient, referral, id))
             return write("batch-move", "failed", keys, QStringLiteral("výkon nenalezen"));
+        // The batch as the card shows it now, which the move's journal row keeps.
+        const int batch = m_card.vykony().value(QStringLiteral("PKDavky")).toInt();
+        const bool corrective = batch != 0 && m_random.bounded(2) == 0;
+        const BatchMoves::Kind kind = corrective ? BatchMoves::Kind::Corrective : BatchMoves::Kind::Regular;
+        keys << QStringLiteral("druh=") + (corrective ? "O" : "B") << QStringLiteral("z=%1").arg(batch);
         auto p = loadPatient(m_db, patient);
         auto r = loadReferral(m_db, referral);
         if (!p || !r)

@@ -230,12 +230,12 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
     }
 
     std::map<QString, std::map<QString, int>> outcomes; // operation -> outcome -> count
-    std::map<QString, int> refusals;                    // message -> count
+    std::map<QString, int> refusals;                    // operation and message -> count
     for (const Line& l : lines) {
         ++outcomes[l.operation][l.outcome];
         if (l.outcome == QLatin1String("saved"))
             continue;
-        ++refusals[l.message];
+        ++refusals[l.operation + QStringLiteral(": ") + l.message];
         const bool known = std::any_of(knownRefusals().cbegin(), knownRefusals().cend(),
                                        [&](const QString& k) { return l.message.startsWith(k); });
         EXPECT_TRUE(known) << l.station.toStdString() << " " << l.operation.toStdString() << " "
@@ -385,7 +385,13 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
     std::map<std::tuple<int, int, QString>, int> journal;
     for (const QVariantList& o : rows(QStringLiteral("select IDVykonu, PKDavky, Kdo from VykOpr")))
         ++journal[{o[0].toInt(), o[1].toInt(), o[2].toString().trimmed()}];
-    EXPECT_TRUE(journal == moves) << "the journal of moves differs from the moves reported saved";
+    for (const auto& [key, n] : journal)
+        EXPECT_EQ(n, moves[key]) << "journal rows of moving procedure " << std::get<0>(key) << " out of batch "
+                                 << std::get<1>(key) << " by " << std::get<2>(key).toStdString();
+    for (const auto& [key, n] : moves)
+        EXPECT_EQ(n, journal[key]) << "moves of procedure " << std::get<0>(key) << " out of batch "
+                                   << std::get<1>(key) << " by " << std::get<2>(key).toStdString()
+                                   << " reported saved";
     // Nothing stands in the database that no workstation reported saved.
     EXPECT_EQ(rows(QStringLiteral("select IDVykonu from Vykony")).size(), savedInserts);
     EXPECT_EQ(rows(QStringLiteral("select IDVykonu from VykOpr")).size(), savedMoves);
