@@ -179,9 +179,13 @@ struct Sums
     int sameDay = 0;                          // the excluded codes on the day, every patient
     std::vector<std::pair<int, int>> periods; // per limit: the window ending and the one beginning on the day
     int ltv = 0;                              // the LTV group beside 21215 (see frequency())
+    bool poradiTaken = false;                 // a new procedure's order number is another's
 };
 
-Result<Sums> readSums(Database& db, const Procedure& p, const InUse& u, bool sameDay, bool frequency)
+// `numbering` also asks whether the procedure's order number is taken: read here, after the save's lock,
+// it sees a procedure another workstation saved on the referral while this save waited.
+Result<Sums> readSums(Database& db, const Procedure& p, const InUse& u, bool sameDay, bool frequency,
+                      bool numbering = false)
 {
     QStringList parts;
     SqlParams params = dayParams(p);
@@ -219,6 +223,11 @@ Result<Sums> readSums(Database& db, const Procedure& p, const InUse& u, bool sam
                       : QStringLiteral("(select sum(v.Pocet) from Vykony v join VykUziv u on u.Vykon=v.Vykon where "
                                        "v.PKPacienta=:pac and u.Vykaz='LTV' and v.Datum>=:from and v.Datum<:to "
                                        "and v.IDVykonu<>:self)"));
+    if (numbering) {
+        parts << QStringLiteral("(select count(*) from Vykony where PKZadanky=:z and Poradi=:por and IDVykonu<>:self)");
+        params.insert(QStringLiteral(":z"), p.referralId);
+        params.insert(QStringLiteral(":por"), p.poradi);
+    }
     Sums sums;
     if (parts.isEmpty())
         return sums;
@@ -233,7 +242,9 @@ Result<Sums> readSums(Database& db, const Procedure& p, const InUse& u, bool sam
     for (size_t i = 0; i < limits.size(); ++i, column += 2)
         sums.periods.emplace_back(q->value(column).toInt(), q->value(column + 1).toInt());
     if (ltv)
-        sums.ltv = q->value(column).toInt();
+        sums.ltv = q->value(column++).toInt();
+    if (numbering)
+        sums.poradiTaken = q->value(column).toInt() > 0;
     return sums;
 }
 
@@ -279,16 +290,17 @@ Check frequencyRule(const Procedure& p, const InUse& u, const Sums& sums)
 }
 
 // What the checks read besides the patient, the referral and the sums: the code in use, whether the
-// staff code exists, whether the insurer forbids the code and whether the order number is taken; one
-// statement, which in a save also locks the patient's row: saves of one patient's procedures queue
-// behind each other, so two workstations cannot both pass a frequency limit with the sums read
-// before either wrote (the codes of the same-day rule lock more, see below).
+// staff code exists, whether the insurer forbids the code and the referral's insurer; one statement,
+// which in a save also locks the patient's and the referral's rows: saves of one patient's procedures
+// queue behind each other, so two workstations cannot both pass a frequency limit with the sums read
+// before either wrote (the sums are read by the next statement, which sees what the other committed;
+// the codes of the same-day rule lock more, see below).
 struct Facts
 {
     InUse inUse;
     bool staffKnown = false;
     bool forbidden = false;
-    bool poradiTaken = false;
+    QString referralInsurer; // as stored; empty without the referral
 };
 
 Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
@@ -296,11 +308,10 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
     const QString columns = QStringLiteral(
         "select u.Odbornost, u.Minuty, u.Body, u.Max1, u.Poc1, u.Obd1, u.Max2, u.Poc2, u.Obd2, u.Vykaz, "
         "(select count(*) from Pracov where Kod=:k), "
-        "(select count(*) from VykZakaz where KodZP=:zp and Vykon=:code), "
-        "(select count(*) from Vykony where PKZadanky=:z and Poradi=:por) ");
+        "(select count(*) from VykZakaz where KodZP=:zp and Vykon=:code), ");
     SqlParams params{{QStringLiteral(":k"), p.rhPrac},  {QStringLiteral(":zp"), p.kodZP},
                      {QStringLiteral(":code"), p.vykon}, {QStringLiteral(":v"), p.vykon},
-                     {QStringLiteral(":z"), p.referralId}, {QStringLiteral(":por"), p.poradi}};
+                     {QStringLiteral(":z"), p.referralId}};
     Result<QSqlQuery> q = Status::failure(QString());
     if (lockPatient) {
         params.insert(QStringLiteral(":pac"), p.patientId);
@@ -314,20 +325,26 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
             for (qsizetype i = 0; i < group.size(); ++i)
                 params.insert(QStringLiteral(":g%1").arg(i), group[i]);
         }
+        // The referral's row too: a change of its insurer, which moves its procedures along, waits for
+        // this save or comes before it, so a new procedure never keeps the insurer the referral had.
+        // The referral's insurer is read from its locked row, which is the row as committed when the lock
+        // was granted (the statement's subqueries still see the rows as they were when it began).
         q = db.query(columns +
                          (sameDayGroup
-                              ? QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v join VykUziv g on "
-                                               "g.Vykon in (:g0, :g1, :g2, :g3, :g4, :g5, :g6) where "
-                                               "p.IDPacienta=:pac order by g.Vykon") +
-                                    db.dialect().lockRowsOf(QStringLiteral("p, g"))
-                              : QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v where "
-                                               "p.IDPacienta=:pac") +
-                                    db.dialect().lockRowsOf(QStringLiteral("p"))),
+                              ? QStringLiteral("r.KodZP from Pacienti p join Zadanky r on r.IDZadanky=:z left join VykUziv u on "
+                                               "u.Vykon=:v join VykUziv g on g.Vykon in (:g0, :g1, :g2, :g3, :g4, :g5, "
+                                               ":g6) where p.IDPacienta=:pac order by g.Vykon") +
+                                    db.dialect().lockRowsOf(QStringLiteral("p, r, g"))
+                              : QStringLiteral("r.KodZP from Pacienti p join Zadanky r on r.IDZadanky=:z left join VykUziv u on "
+                                               "u.Vykon=:v where p.IDPacienta=:pac") +
+                                    db.dialect().lockRowsOf(QStringLiteral("p, r"))),
                      params);
         if (q && !q->next())
-            return readFacts(db, p, false); // no such patient: nothing to lock
+            return readFacts(db, p, false); // no such patient or referral: nothing to lock
     } else {
-        q = db.query(columns + QStringLiteral("from (select 1 as one) p left join VykUziv u on u.Vykon=:v"), params);
+        q = db.query(columns + QStringLiteral("(select KodZP from Zadanky where IDZadanky=:z) "
+                                              "from (select 1 as one) p left join VykUziv u on u.Vykon=:v"),
+                     params);
         if (q && !q->next())
             return Status::failure(QStringLiteral("Údaje výkonu nelze načíst."));
     }
@@ -338,13 +355,14 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
         f.inUse = inUseOf(*q);
     f.staffKnown = q->value(10).toInt() > 0;
     f.forbidden = q->value(11).toInt() > 0;
-    f.poradiTaken = q->value(12).toInt() > 0;
+    f.referralInsurer = q->value(12).toString().trimmed();
     return f;
 }
 
-// Every check before a procedure is written, in order, on what was read.
+// Every check before a procedure is written, in order, on what was read. `poradiTaken`, when given,
+// receives whether the order number of a new procedure is taken.
 Result<Check> checkFacts(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
-                         const QDate& today, const Facts& f)
+                         const QDate& today, const Facts& f, bool* poradiTaken = nullptr)
 {
     Procedure& p = e.row;
     const InUse& u = f.inUse;
@@ -371,9 +389,11 @@ Result<Check> checkFacts(Database& db, ProcedureEntry& e, const Patient& patient
         return Check::fail(kBadCount, Control::VykPocet);
     if (Check c = ageRule(patient, p); !c.passed())
         return c;
-    auto sums = readSums(db, p, u, true, true);
+    auto sums = readSums(db, p, u, true, true, poradiTaken != nullptr);
     if (!sums)
         return sums.status();
+    if (poradiTaken)
+        *poradiTaken = sums->poradiTaken;
     if (Check c = sameDayRule(p, *sums); !c.passed())
         return c;
     return frequencyRule(p, u, *sums);
@@ -576,16 +596,25 @@ Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient
     auto f = readFacts(db, e.row, true);
     if (!f)
         return f.status();
-    if (e.mode == EntryMode::Insert && f->poradiTaken) {
-        // The number shown when the insert began was taken meanwhile on another workstation.
-        auto next = nextPoradi(db, e.row.referralId);
-        if (!next)
-            return next.status();
-        if (*next > kMaxPoradi)
-            return Check::fail(kReferralFull, {}, true);
-        e.row.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*next), 3);
+    // A new procedure bills its referral's insurer as it stands now, not as it was when the entry began.
+    if (e.mode == EntryMode::Insert && !f->referralInsurer.isEmpty() && f->referralInsurer != e.row.kodZP) {
+        e.row.kodZP = f->referralInsurer;
+        f = readFacts(db, e.row, false); // the insurer's forbidden codes; the rows stay locked
+        if (!f)
+            return f.status();
     }
-    return checkFacts(db, e, patient, referral, today, *f);
+    bool poradiTaken = false;
+    auto c = checkFacts(db, e, patient, referral, today, *f, e.mode == EntryMode::Insert ? &poradiTaken : nullptr);
+    if (!c || !c->passed() || !poradiTaken)
+        return c;
+    // The number shown when the insert began was taken meanwhile on another workstation.
+    auto next = nextPoradi(db, e.row.referralId);
+    if (!next)
+        return next.status();
+    if (*next > kMaxPoradi)
+        return Check::fail(kReferralFull, {}, true);
+    e.row.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*next), 3);
+    return c;
 }
 
 // Only a batch move changes the batch columns of a stored procedure.

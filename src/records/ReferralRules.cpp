@@ -279,6 +279,12 @@ Status checkRow(Dataset& z, const QString& previousInsurer, const AskFn& ask, co
         return refusal(z, *check);
     const QString previous = previousInsurer.trimmed();
     if (r.id != 0 && !previous.isEmpty() && r.kodZP != previous) {
+        // The referral's row first: a procedure being saved on it meanwhile is either among those read
+        // below or waits and then takes the new insurer.
+        if (auto lock = db.exec(QStringLiteral("update Zadanky set KodZP=KodZP where IDZadanky=:z"),
+                                {{QStringLiteral(":z"), r.id}});
+            !lock)
+            return lock.status();
         auto billed = db.scalar(QStringLiteral("select count(*) from Vykony where PKZadanky=:z and PorD<>0"),
                                 {{QStringLiteral(":z"), r.id}});
         if (!billed)

@@ -5,6 +5,7 @@
 
 #include "billing/InvoiceStore.h"
 #include "records/ProcedureRules.h"
+#include "records/ReferralRules.h"
 
 #include <QThread>
 
@@ -61,6 +62,82 @@ TEST_F(Races, TheSameDayRuleHoldsForTwoPatientsSavedAtOnce)
     EXPECT_EQ(secondRefusal, QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
                                             "21217 a nelze tak použít 0955?"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from Vykony where Vykon='09556'")), 0);
+}
+
+// One workstation changes a referral's insurer (the referral has no procedure yet, so the change is made)
+// while another saves the referral's first procedure from the referral as it read it before. The procedure
+// waits for the change and bills the new insurer; before, it kept the old one beside a referral of the new.
+TEST_F(Races, AProcedureSavedDuringAChangeOfItsReferralsInsurerBillsTheNewOne)
+{
+    ProcedureEntry entry = newEntry(adultReferral, QStringLiteral("21111"), QDate(2026, 3, 10));
+    const Patient adultPatient = patient(adult);
+    const Referral asRead = adultReferral;
+
+    Transaction change(db());
+    ASSERT_TRUE(change.status().ok());
+    Referral changed = adultReferral;
+    changed.kodZP = QStringLiteral("205");
+    auto saved = ReferralRules::save(db(), changed, QStringLiteral("111"), [](const Question&) { return true; }, {});
+    ASSERT_TRUE(saved.ok()) << saved.message().toStdString();
+    ASSERT_TRUE(saved->refusal.passed()) << saved->refusal.message.toStdString();
+
+    QString error;
+    std::thread second([&] {
+        Database other;
+        if (Status s = other.open(t->params()); !s) {
+            error = s.message();
+            return;
+        }
+        auto r = ProcedureRules::save(other, entry, adultPatient, asRead, kToday);
+        if (!r)
+            error = r.message();
+        else if (!r->refusal.passed())
+            error = r->refusal.message;
+    });
+    QThread::msleep(800);
+    ASSERT_TRUE(change.commit().ok());
+    second.join();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Vykony v join Zadanky z on z.IDZadanky=v.PKZadanky "
+                                   "where v.KodZP='205' and z.KodZP='205'")),
+              1);
+}
+
+// Two workstations start a procedure on one referral at once, so both are shown the same order number.
+// The second save waits for the first and then takes the next number; before, on the server it still
+// counted the procedures as they were when it began waiting and kept the number taken.
+TEST_F(Races, TwoProceduresStartedAtOnceOnOneReferralGetTwoNumbers)
+{
+    ProcedureEntry first = newEntry(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 10));
+    ProcedureEntry second = newEntry(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 11));
+    ASSERT_EQ(second.row.poradi, first.row.poradi);
+    const Patient adultPatient = patient(adult);
+
+    Transaction firstSave(db());
+    ASSERT_TRUE(firstSave.status().ok());
+    auto saved = ProcedureRules::save(db(), first, adultPatient, adultReferral, kToday);
+    ASSERT_TRUE(saved.ok() && saved->refusal.passed()) << saved.message().toStdString();
+
+    QString error;
+    std::thread other([&] {
+        Database db2;
+        if (Status s = db2.open(t->params()); !s) {
+            error = s.message();
+            return;
+        }
+        auto r = ProcedureRules::save(db2, second, adultPatient, adultReferral, kToday);
+        if (!r)
+            error = r.message();
+        else if (!r->refusal.passed())
+            error = r->refusal.message;
+    });
+    QThread::msleep(800);
+    ASSERT_TRUE(firstSave.commit().ok());
+    other.join();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(distinct Poradi) from Vykony where PKZadanky=:z"),
+                    {{QStringLiteral(":z"), adultReferral.id}}),
+              2);
 }
 
 // The batch picker of two workstations offers the same batch; the first invoice marks it invoiced, and the

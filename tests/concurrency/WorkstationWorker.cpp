@@ -69,8 +69,10 @@ public:
                 editProcedure();
             else if (pick < 58)
                 editPatient();
-            else if (pick < 66)
+            else if (pick < 64)
                 editReferral();
+            else if (pick < 66)
+                enterReferral();
             else if (pick < 80)
                 moveProcedure();
             else if (pick < 82)
@@ -238,6 +240,8 @@ private:
         write("patient-edit", "saved", keys);
     }
 
+    // A referral's texts, or (one time in four) its insurer, which the card then asks to apply to the
+    // referral's procedures; refused while any of them was ever billed, the old insurer kept.
     void editReferral()
     {
         int patient = 0, referral = 0;
@@ -245,19 +249,59 @@ private:
             return write("referral-edit", "failed", {}, QStringLiteral("žádanka nenalezena"));
         Dataset& z = m_card.zadanky();
         const QString text = QStringLiteral("%1 %2").arg(plan::streetOf(m_staff)).arg(m_seq + 1);
-        const QStringList keys = {QStringLiteral("id=%1").arg(referral), QStringLiteral("popis=") + text};
+        const bool insurer = m_random.bounded(4) == 0;
+        const QString kodZP = z.value(QStringLiteral("KodZP")).toString().trimmed() == QLatin1String("111")
+                                  ? QStringLiteral("205")
+                                  : QStringLiteral("111");
+        QStringList keys = {QStringLiteral("id=%1").arg(referral), QStringLiteral("popis=") + text};
         m_told.clear();
         m_card.resetMessage();
         Status s = z.edit();
         if (s)
             s = z.setValue(QStringLiteral("PopisDL"), text);
+        if (s && insurer)
+            s = z.setValue(QStringLiteral("KodZP"), kodZP);
         if (s)
             s = z.post();
         if (!s) {
             cancelEditing(z);
             return write("referral-edit", "refused", keys, refusalOf(s));
         }
-        write("referral-edit", "saved", keys);
+        keys << QStringLiteral("zp=") + z.value(QStringLiteral("KodZP")).toString().trimmed();
+        write("referral-edit", "saved", keys, m_told.join(QLatin1Char('\n')));
+    }
+
+    // A new referral of a patient, started as the card starts it.
+    void enterReferral()
+    {
+        int patient = 0, referral = 0;
+        if (!findReferral(patient, referral))
+            return write("referral-insert", "failed", {}, QStringLiteral("pacient nenalezen"));
+        auto p = loadPatient(m_db, patient);
+        if (!p)
+            return write("referral-insert", "failed", {}, p.message());
+        auto started = ReferralRules::start(m_db, *p, m_staff, [](const Question&) { return false; });
+        if (!started)
+            return write("referral-insert", "refused", {}, started.message());
+        Referral r = started->row;
+        r.kodZP = m_random.bounded(2) ? QStringLiteral("111") : QStringLiteral("205");
+        r.lekarICZ = r.garantICZ = QStringLiteral("12345678");
+        r.diagZakl = QStringLiteral("M545");
+        r.datumZad = QDate::currentDate().addDays(-120);
+        QStringList keys = {QStringLiteral("pac=%1").arg(patient), QStringLiteral("zp=") + r.kodZP};
+        Dataset& z = m_card.zadanky();
+        m_card.resetMessage();
+        Status s = z.insert();
+        if (s)
+            s = assignReferral(z, r);
+        if (s)
+            s = z.post();
+        if (!s) {
+            cancelEditing(z);
+            return write("referral-insert", "refused", keys, refusalOf(s));
+        }
+        keys << QStringLiteral("id=%1").arg(z.value(QStringLiteral("IDZadanky")).toInt());
+        write("referral-insert", "saved", keys);
     }
 
     // "O" or "B" on a billed procedure (or "B" on one released for correction), as the card's buttons.

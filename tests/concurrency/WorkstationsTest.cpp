@@ -285,6 +285,17 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
         EXPECT_EQ(b[2].toInt(), b[4].toInt()) << "batch " << b[0].toString().toStdString() << " points";
     }
 
+    EXPECT_TRUE(rows(QStringLiteral("select PKZadanky, Poradi from Vykony group by PKZadanky, Poradi "
+                                    "having count(*)>1"))
+                    .isEmpty())
+        << "two procedures of a referral with one order number";
+
+    // --- every procedure bills its referral's insurer --------------------------------------------------------
+    EXPECT_TRUE(rows(QStringLiteral("select v.IDVykonu from Vykony v join Zadanky z on z.IDZadanky=v.PKZadanky "
+                                    "where v.KodZP<>z.KodZP"))
+                    .isEmpty())
+        << "a procedure whose insurer is not its referral's";
+
     // --- the rules of entry, recomputed over what is stored ------------------------------------------------
     std::map<std::tuple<int, QDate, QString>, int> perDay; // patient, day, code -> applications
     std::map<QDate, std::set<QString>> codesOfDay;         // every patient's codes of a day
@@ -339,7 +350,7 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
     std::map<std::tuple<int, int, QString>, int> moves; // procedure, batch left, journal's "Kdo" -> moves
     std::map<QString, const Line*> createdBatches;
     std::set<QString> cancelled;
-    int savedInvoices = 0;
+    int savedInvoices = 0, savedReferrals = 0;
     for (const Line& l : lines) {
         if (l.outcome != QLatin1String("saved"))
             continue;
@@ -359,6 +370,13 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
             savedEdits.insert({QStringLiteral("Vykony") + l.station, id, l.keys.value(QStringLiteral("pocet"))});
         } else if (l.operation == QLatin1String("patient-edit")) {
             savedEdits.insert({QStringLiteral("Pacienti") + l.station, id, l.keys.value(QStringLiteral("ulice"))});
+        } else if (l.operation == QLatin1String("referral-insert")) {
+            ++savedReferrals;
+            EXPECT_EQ(rows(QStringLiteral("select IDZadanky from Zadanky where IDZadanky=:id and PKPacienta=:p"),
+                           {{QStringLiteral(":id"), id}, {QStringLiteral(":p"), l.keys.value(QStringLiteral("pac"))}})
+                          .size(),
+                      1)
+                << "referral " << id << " reported saved by " << l.station.toStdString();
         } else if (l.operation == QLatin1String("referral-edit")) {
             savedEdits.insert({QStringLiteral("Zadanky") + l.station, id, l.keys.value(QStringLiteral("popis"))});
         } else if (l.operation == QLatin1String("batch-move")) {
@@ -396,6 +414,7 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
     EXPECT_EQ(rows(QStringLiteral("select IDVykonu from Vykony")).size(), savedInserts);
     EXPECT_EQ(rows(QStringLiteral("select IDVykonu from VykOpr")).size(), savedMoves);
     EXPECT_EQ(rows(QStringLiteral("select IDFaktury from Faktury")).size(), savedInvoices);
+    EXPECT_EQ(rows(QStringLiteral("select IDZadanky from Zadanky")).size(), 12 + savedReferrals);
     const auto batches = rows(QStringLiteral("select Davka, IDDavky, Druh, KodZP from DavkyZP"));
     EXPECT_EQ(batches.size(), int(createdBatches.size()));
     for (const QVariantList& b : batches) {
