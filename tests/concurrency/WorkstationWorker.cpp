@@ -62,22 +62,22 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < milliseconds) {
-            const int pick = m_random.bounded(100);
-            if (pick < 40)
+            const int pick = m_random.bounded(1000); // per mille
+            if (pick < 400)
                 enterProcedure();
-            else if (pick < 50)
+            else if (pick < 500)
                 editProcedure();
-            else if (pick < 58)
+            else if (pick < 580)
                 editPatient();
-            else if (pick < 64)
+            else if (pick < 640)
                 editReferral();
-            else if (pick < 66)
+            else if (pick < 660)
                 enterReferral();
-            else if (pick < 80)
+            else if (pick < 800)
                 moveProcedure();
-            else if (pick < 82)
+            else if (pick < 812) // a month has 99 batch numbers: they must last the run
                 createBatches();
-            else if (pick < 84)
+            else if (pick < 826)
                 cancelBatch();
             else
                 issueInvoice();
