@@ -17,8 +17,13 @@ Status cancelInTransaction(Database& db, const QString& number)
     // Cancelling twice would take one more batch off the procedures' count.
     if (kind->toString() == QLatin1String("X"))
         return Status::failure(QStringLiteral("Dávka %1 již byla zrušena.").arg(number));
-    if (auto r = db.exec(QStringLiteral("update DavkyZP set Druh='X' where Davka=:davka"), key); !r)
-        return r.status();
+    // Only a batch still standing is cancelled: another workstation's cancellation committed while this one
+    // waited leaves nothing to change here, and its procedures must not lose a batch twice.
+    auto marked = db.exec(QStringLiteral("update DavkyZP set Druh='X' where Davka=:davka and Druh<>'X'"), key);
+    if (!marked)
+        return marked.status();
+    if (*marked == 0)
+        return Status::failure(QStringLiteral("Dávka %1 již byla zrušena.").arg(number));
     return db
         .exec(QStringLiteral("update Vykony set PKDavky=0, Davka='000000', Doklad='0000000', PorD=PorD-1 "
                              "where Davka=:davka"),

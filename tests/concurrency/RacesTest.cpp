@@ -3,6 +3,7 @@
 
 #include "RecordsFixture.h"
 
+#include "billing/BatchCancellation.h"
 #include "billing/InvoiceStore.h"
 #include "records/ProcedureRules.h"
 #include "records/ReferralRules.h"
@@ -167,6 +168,44 @@ TEST_F(Races, ABatchPickedOnTwoWorkstationsIsInvoicedOnce)
     EXPECT_EQ(second.message(), QStringLiteral("Dávka 260301 je již fakturována (faktura 000007)."));
     EXPECT_EQ(count(QStringLiteral("select count(*) from Faktury")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from Param where Faktura='000008'")), 1);
+}
+
+// A batch cancelled on one workstation while another cancels it too: the second waits and is then told
+// that the batch is cancelled already, instead of reporting a cancellation that changed nothing.
+TEST_F(Races, ABatchCancelledOnTwoWorkstationsAtOnceIsCancelledOnce)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("insert into DavkyZP (ICZ, Davka, KodZP, TypPoj, Druh, Datum, Vykony, "
+                                         "Minuty, Body, HodBodu, Faktura) values ('11111111', '260301', '111', "
+                                         "'1', '1', '2026-03-31', 1, 30, 100, 1.05, 0)"))
+                    .ok());
+    const auto batch = db().scalar(QStringLiteral("select IDDavky from DavkyZP"));
+    ASSERT_TRUE(batch.ok());
+    addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 10), 1, 1, QStringLiteral("260301"),
+                 batch->toInt());
+
+    // The first workstation's cancellation, held open: the batch marked, its procedures released.
+    Transaction first(db());
+    ASSERT_TRUE(first.status().ok());
+    ASSERT_TRUE(db().exec(QStringLiteral("update DavkyZP set Druh='X' where Davka='260301'")).ok());
+    ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set PKDavky=0, Davka='000000', PorD=PorD-1 "
+                                         "where Davka='260301'"))
+                    .ok());
+    Result<QString> second = Status::failure(QStringLiteral("nezačalo"));
+    std::thread other([&] {
+        Database db2;
+        if (Status s = db2.open(t->params()); !s) {
+            second = s;
+            return;
+        }
+        second = billing::BatchCancellation::cancel(db2, QStringLiteral("260301"));
+    });
+    QThread::msleep(800);
+    ASSERT_TRUE(first.commit().ok());
+    other.join();
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.message(),
+              QStringLiteral("Zrušení dávky 260301 se neprovedlo.\nDávka 260301 již byla zrušena."));
+    EXPECT_EQ(count(QStringLiteral("select PorD from Vykony")), 0);
 }
 
 } // namespace
