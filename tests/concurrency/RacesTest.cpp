@@ -60,8 +60,9 @@ TEST_F(Races, TheSameDayRuleHoldsForTwoPatientsSavedAtOnce)
     second.join();
     ASSERT_TRUE(secondError.isEmpty()) << secondError.toStdString();
     ASSERT_TRUE(secondDone);
-    EXPECT_EQ(secondRefusal, QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
-                                            "21217 a nelze tak použít 0955?"));
+    EXPECT_EQ(secondRefusal,
+              QStringLiteral(" Pro tento den byl již použit některý z výkonů 21211, 21213, 21215, "
+                             "21217 a nelze tak použít 0955?"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from Vykony where Vykon='09556'")), 0);
 }
 
@@ -78,7 +79,8 @@ TEST_F(Races, AProcedureSavedDuringAChangeOfItsReferralsInsurerBillsTheNewOne)
     ASSERT_TRUE(change.status().ok());
     Referral changed = adultReferral;
     changed.kodZP = QStringLiteral("205");
-    auto saved = ReferralRules::save(db(), changed, QStringLiteral("111"), [](const Question&) { return true; }, {});
+    auto saved =
+        ReferralRules::save(db(), changed, QStringLiteral("111"), [](const Question&) { return true; }, {});
     ASSERT_TRUE(saved.ok()) << saved.message().toStdString();
     ASSERT_TRUE(saved->refusal.passed()) << saved->refusal.message.toStdString();
 
@@ -148,7 +150,8 @@ TEST_F(Races, ABatchPickedOnTwoWorkstationsIsInvoicedOnce)
     for (const char* sql :
          {"insert into Param (Nazev, SmlZariz, SmlPrac, SmlOdb, Faktura) values ('Rehabilitace Lipová', "
           "'11111111', '11111112', '902', '000007')",
-          "insert into DavkyZP (ICZ, Davka, KodZP, TypPoj, Druh, Datum, Vykony, Minuty, Body, HodBodu, Faktura) "
+          "insert into DavkyZP (ICZ, Davka, KodZP, TypPoj, Druh, Datum, Vykony, Minuty, Body, HodBodu, "
+          "Faktura) "
           "values ('11111111', '260301', '111', '1', '1', '2026-03-31', 3, 90, 300, 1.05, 0)"})
         ASSERT_TRUE(db().exec(QString::fromUtf8(sql)).ok()) << sql;
     auto otherDb = t->openAnother();
@@ -174,10 +177,11 @@ TEST_F(Races, ABatchPickedOnTwoWorkstationsIsInvoicedOnce)
 // that the batch is cancelled already, instead of reporting a cancellation that changed nothing.
 TEST_F(Races, ABatchCancelledOnTwoWorkstationsAtOnceIsCancelledOnce)
 {
-    ASSERT_TRUE(db().exec(QStringLiteral("insert into DavkyZP (ICZ, Davka, KodZP, TypPoj, Druh, Datum, Vykony, "
-                                         "Minuty, Body, HodBodu, Faktura) values ('11111111', '260301', '111', "
-                                         "'1', '1', '2026-03-31', 1, 30, 100, 1.05, 0)"))
-                    .ok());
+    ASSERT_TRUE(
+        db().exec(QStringLiteral("insert into DavkyZP (ICZ, Davka, KodZP, TypPoj, Druh, Datum, Vykony, "
+                                 "Minuty, Body, HodBodu, Faktura) values ('11111111', '260301', '111', "
+                                 "'1', '1', '2026-03-31', 1, 30, 100, 1.05, 0)"))
+            .ok());
     const auto batch = db().scalar(QStringLiteral("select IDDavky from DavkyZP"));
     ASSERT_TRUE(batch.ok());
     addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 3, 10), 1, 1, QStringLiteral("260301"),

@@ -34,8 +34,8 @@ inline QString pickCode(int percent)
     {
         int upTo;
         const char* code;
-    } weights[] = {{22, "21111"}, {40, "21113"}, {55, "21001"}, {65, "21215"}, {75, "21211"},
-                   {82, "21221"}, {91, "09556"}, {100, "09557"}};
+    } weights[] = {{22, "21111"}, {40, "21113"}, {55, "21001"}, {65, "21215"},
+                   {75, "21211"}, {82, "21221"}, {91, "09556"}, {100, "09557"}};
     for (const auto& w : weights)
         if (percent < w.upTo)
             return QString::fromLatin1(w.code);

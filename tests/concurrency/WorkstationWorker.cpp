@@ -40,7 +40,8 @@ namespace {
 
 QString escaped(QString text)
 {
-    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
 }
 
 class Workstation
@@ -50,9 +51,8 @@ public:
         : m_db(db), m_out(&log), m_random(seed), m_staff(std::move(staff)), m_card(db)
     {
         m_card.setStaff(m_staff, QStringLiteral("A"));
-        m_card.setPrompts([](const Question&) { return true; }, [this](MessageKind, const QString& text) {
-            m_told << text;
-        });
+        m_card.setPrompts([](const Question&) { return true; },
+                          [this](MessageKind, const QString& text) { m_told << text; });
     }
 
     Status open() { return m_card.open(); }
@@ -86,10 +86,11 @@ public:
     }
 
 private:
-    void write(const char* operation, const char* outcome, const QStringList& keys, const QString& message = {})
+    void write(const char* operation, const char* outcome, const QStringList& keys,
+               const QString& message = {})
     {
-        m_out << ++m_seq << '\t' << operation << '\t' << outcome << '\t' << keys.join(QLatin1Char(';')) << '\t'
-              << escaped(message) << '\n';
+        m_out << ++m_seq << '\t' << operation << '\t' << outcome << '\t' << keys.join(QLatin1Char(';'))
+              << '\t' << escaped(message) << '\n';
         m_out.flush();
     }
 
@@ -98,7 +99,8 @@ private:
     // A patient and one of his referrals, as the user finds them in the card; the lists read again.
     bool findReferral(int& patient, int& referral)
     {
-        auto rows = m_db.query(QStringLiteral("select PKPacienta, IDZadanky from Zadanky order by IDZadanky"));
+        auto rows =
+            m_db.query(QStringLiteral("select PKPacienta, IDZadanky from Zadanky order by IDZadanky"));
         if (!rows)
             return false;
         QList<QPair<int, int>> all;
@@ -151,7 +153,8 @@ private:
         const QDate date = plan::procedureDay(QDate::currentDate(), m_random.bounded(plan::kDays));
         const int count = m_random.bounded(100) < 80 ? 1 : 2;
         QStringList keys = {QStringLiteral("pac=%1").arg(patient), QStringLiteral("zad=%1").arg(referral),
-                            QStringLiteral("vykon=") + code, QStringLiteral("datum=") + date.toString(Qt::ISODate),
+                            QStringLiteral("vykon=") + code,
+                            QStringLiteral("datum=") + date.toString(Qt::ISODate),
                             QStringLiteral("pocet=%1").arg(count)};
         auto stored = loadReferral(m_db, referral);
         if (!stored)
@@ -182,7 +185,8 @@ private:
     // The count of a procedure not in a batch changed, as the card lets it be.
     void editProcedure()
     {
-        auto rows = m_db.query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PKDavky=0"));
+        auto rows =
+            m_db.query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PKDavky=0"));
         if (!rows)
             return write("procedure-edit", "failed", {}, rows.message());
         QList<std::array<int, 3>> all;
@@ -307,8 +311,8 @@ private:
     // "O" or "B" on a billed procedure (or "B" on one released for correction), as the card's buttons.
     void moveProcedure()
     {
-        auto rows = m_db.query(
-            QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PorD>0"));
+        auto rows =
+            m_db.query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PorD>0"));
         if (!rows)
             return write("batch-move", "failed", {}, rows.message());
         QList<std::array<int, 3>> all;
@@ -332,9 +336,9 @@ private:
         Dataset& v = m_card.vykony();
         m_told.clear();
         m_card.resetMessage();
-        auto moved = BatchMoves::moveRow(kind, v, *p, *r, m_staff, QDateTime::currentDateTime(),
-                                         [](const Question&) { return true; },
-                                         [this](MessageKind, const QString& text) { m_told << text; });
+        auto moved = BatchMoves::moveRow(
+            kind, v, *p, *r, m_staff, QDateTime::currentDateTime(), [](const Question&) { return true; },
+            [this](MessageKind, const QString& text) { m_told << text; });
         if (!moved) {
             cancelEditing(v);
             return write("batch-move", "refused", keys, moved.message());
@@ -342,7 +346,8 @@ private:
         if (!moved->done) {
             cancelEditing(v);
             return write("batch-move", "refused", keys,
-                         moved->refusal.message.isEmpty() ? refusalOf(Status::failure(QString())) : moved->refusal.message);
+                         moved->refusal.message.isEmpty() ? refusalOf(Status::failure(QString()))
+                                                          : moved->refusal.message);
         }
         write("batch-move", "saved", keys, m_told.join(QLatin1Char('\n')));
     }
@@ -364,14 +369,16 @@ private:
         if (!s)
             return write("batch-create", "refused", {}, s.message());
         m_told.clear();
-        auto run = BatchCreation(m_db, [this](MessageKind, const QString& text) { m_told << text; }).create(request);
+        auto run =
+            BatchCreation(m_db, [this](MessageKind, const QString& text) { m_told << text; }).create(request);
         if (!run)
             return write("batch-create", "refused", {}, run.message());
         for (const CreatedBatch& b : run->created)
             write("batch-create", "saved",
                   {QStringLiteral("cislo=") + b.number, QStringLiteral("id=%1").arg(b.id),
                    QStringLiteral("druh=") + kindCode(b.kind), QStringLiteral("zp=") + b.kodZP,
-                   QStringLiteral("pocet=%1").arg(b.sums.procedures), QStringLiteral("body=%1").arg(b.sums.points)});
+                   QStringLiteral("pocet=%1").arg(b.sums.procedures),
+                   QStringLiteral("body=%1").arg(b.sums.points)});
         for (const QString& failure : run->failures)
             write("batch-create", "refused", {}, failure);
         if (run->nothingToBill)

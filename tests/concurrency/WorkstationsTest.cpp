@@ -11,9 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlRecord>
@@ -95,7 +95,8 @@ protected:
             "insert into Pracov (Kod, Prijmeni, Jmeno, ICZ, UzP) values "
             "('01', 'SVOBODOVÁ', 'Eva', '11111111', 'A'), ('02', 'DVOŘÁK', 'Petr', '11111111', 'A'), "
             "('03', 'NOVÁ', 'Ida', '11111111', 'A'), ('04', 'KRÁL', 'Jiří', '11111111', 'A')",
-            "insert into Lekari (ICZ, Titul, Prijmeni, Jmeno, Platnost) values ('12345678', 'MUDr.', 'NOVÁK', "
+            "insert into Lekari (ICZ, Titul, Prijmeni, Jmeno, Platnost) values ('12345678', 'MUDr.', "
+            "'NOVÁK', "
             "'Jan', 0)",
             "insert into Diagnozy (KodDiag, Nazev) values ('M545', 'Bolest zad')",
             "insert into VykUziv (Vykon, Odbornost, Minuty, Body, Max1, Poc1, Obd1, Max2, Poc2, Obd2, Vykaz) "
@@ -110,7 +111,8 @@ protected:
             "('21221', '902', 15, 50, 0, 0, ' ', 0, 0, ' ', 'LTV')",
         };
         for (const char* sql : rows)
-            ASSERT_TRUE(db().exec(QString::fromUtf8(sql)).ok()) << sql << db().lastError().text().toStdString();
+            ASSERT_TRUE(db().exec(QString::fromUtf8(sql)).ok())
+                << sql << db().lastError().text().toStdString();
         // Adults of both insurers, a child of 8 (09556) and a boy of 14 (09557); two referrals each.
         const struct
         {
@@ -123,18 +125,20 @@ protected:
             const SqlParams params = {{QStringLiteral(":rc"), QString::fromLatin1(p.rc)},
                                       {QStringLiteral(":dn"), today.addYears(-p.years).addDays(-100)},
                                       {QStringLiteral(":zp"), QString::fromLatin1(p.kodZP)}};
-            auto id = db().scalar(QStringLiteral("insert into Pacienti (RC, Prijmeni, Jmeno, DatNar, KodZP, TypPoj) "
-                                                 "values (:rc, 'TESTOVÁ', 'Jana', :dn, :zp, '1') returning IDPacienta"),
-                                  params);
+            auto id = db().scalar(
+                QStringLiteral("insert into Pacienti (RC, Prijmeni, Jmeno, DatNar, KodZP, TypPoj) "
+                               "values (:rc, 'TESTOVÁ', 'Jana', :dn, :zp, '1') returning IDPacienta"),
+                params);
             ASSERT_TRUE(id.ok()) << id.message().toStdString();
             for (int referral = 0; referral < 2; ++referral) {
                 SqlParams r = params;
                 r.insert(QStringLiteral(":pac"), id->toInt());
                 r.insert(QStringLiteral(":dz"), today.addDays(-120 + referral));
-                auto z = db().exec(QStringLiteral("insert into Zadanky (PKPacienta, RC, KodZP, LekarICZ, GarantICZ, "
-                                                  "DatumZad, DiagZakl, KodPrac, Novy, Uzavrena, UzavTisk) values "
-                                                  "(:pac, :rc, :zp, '12345678', '12345678', :dz, 'M545', '01', 0, 0, 0)"),
-                                   r);
+                auto z = db().exec(
+                    QStringLiteral("insert into Zadanky (PKPacienta, RC, KodZP, LekarICZ, GarantICZ, "
+                                   "DatumZad, DiagZakl, KodPrac, Novy, Uzavrena, UzavTisk) values "
+                                   "(:pac, :rc, :zp, '12345678', '12345678', :dz, 'M545', '01', 0, 0, 0)"),
+                    r);
                 ASSERT_TRUE(z.ok()) << z.message().toStdString();
             }
         }
@@ -188,9 +192,10 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
         const QString staff = QStringLiteral("0%1").arg(i + 1);
         logs << QDir(t->programDir()).filePath(QStringLiteral("W%1.log").arg(i + 1));
         p->start(QStringLiteral(VELMORA_WORKSTATION_WORKER),
-                 {QStringLiteral("--dir"), t->programDir(), QStringLiteral("--station"), QStringLiteral("W%1").arg(i + 1),
-                  QStringLiteral("--staff"), staff, QStringLiteral("--seed"), QString::number(seed + i),
-                  QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--log"), logs.last()});
+                 {QStringLiteral("--dir"), t->programDir(), QStringLiteral("--station"),
+                  QStringLiteral("W%1").arg(i + 1), QStringLiteral("--staff"), staff,
+                  QStringLiteral("--seed"), QString::number(seed + i), QStringLiteral("--seconds"),
+                  QString::number(seconds), QStringLiteral("--log"), logs.last()});
         workers << p;
     }
     for (int i = 0; i < kWorkstations; ++i) {
@@ -211,8 +216,8 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << logs[i].toStdString();
         const QStringList text = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_FALSE(text.isEmpty());
-        EXPECT_TRUE(text.last().startsWith(QLatin1String("end\t"))) << "W" << i + 1 << " log ends: "
-                                                                    << text.last().toStdString();
+        EXPECT_TRUE(text.last().startsWith(QLatin1String("end\t")))
+            << "W" << i + 1 << " log ends: " << text.last().toStdString();
         for (const QString& l : text) {
             const QStringList part = l.split(QLatin1Char('\t'));
             if (part.size() < 5)
@@ -249,24 +254,25 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
         std::cout << "\n";
     }
     for (const auto& [message, n] : refusals)
-        std::cout << "  " << n << "x " << QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString()
-                  << "\n";
+        std::cout << "  " << n << "x "
+                  << QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString() << "\n";
     EXPECT_GT(outcomes["procedure-insert"]["saved"], 0);
     EXPECT_GT(outcomes["batch-create"]["saved"], 0);
 
     // --- numbers taken once --------------------------------------------------------------------------------
     EXPECT_TRUE(rows(QStringLiteral("select Davka from DavkyZP group by Davka having count(*)>1")).isEmpty())
         << "a batch number taken twice";
-    EXPECT_TRUE(
-        rows(QStringLiteral("select ICZ, CisFa from Faktury group by ICZ, CisFa having count(*)>1")).isEmpty())
+    EXPECT_TRUE(rows(QStringLiteral("select ICZ, CisFa from Faktury group by ICZ, CisFa having count(*)>1"))
+                    .isEmpty())
         << "an invoice number taken twice";
     EXPECT_TRUE(rows(QStringLiteral("select Davka from Faktury group by Davka having count(*)>1")).isEmpty())
         << "a batch invoiced twice";
 
     // --- batches and their procedures ----------------------------------------------------------------------
-    EXPECT_TRUE(rows(QStringLiteral("select IDVykonu from Vykony v where PKDavky<>0 and not exists (select 1 "
-                                    "from DavkyZP d where d.IDDavky=v.PKDavky and d.Davka=v.Davka and d.Druh<>'X')"))
-                    .isEmpty())
+    EXPECT_TRUE(
+        rows(QStringLiteral("select IDVykonu from Vykony v where PKDavky<>0 and not exists (select 1 "
+                            "from DavkyZP d where d.IDDavky=v.PKDavky and d.Davka=v.Davka and d.Druh<>'X')"))
+            .isEmpty())
         << "a procedure in a batch that is not there, or cancelled";
     EXPECT_TRUE(rows(QStringLiteral("select IDVykonu from Vykony where (PKDavky=0 and (Davka<>'000000' or "
                                     "Doklad<>'0000000')) or (PKDavky<>0 and PorD<1) or PorD<0"))
@@ -290,10 +296,12 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
                     .isEmpty())
         << "two procedures of a referral with one order number";
 
-    // --- every procedure bills its referral's insurer --------------------------------------------------------
-    EXPECT_TRUE(rows(QStringLiteral("select v.IDVykonu from Vykony v join Zadanky z on z.IDZadanky=v.PKZadanky "
-                                    "where v.KodZP<>z.KodZP"))
-                    .isEmpty())
+    // --- every procedure bills its referral's insurer
+    // --------------------------------------------------------
+    EXPECT_TRUE(
+        rows(QStringLiteral("select v.IDVykonu from Vykony v join Zadanky z on z.IDZadanky=v.PKZadanky "
+                            "where v.KodZP<>z.KodZP"))
+            .isEmpty())
         << "a procedure whose insurer is not its referral's";
 
     // --- the rules of entry, recomputed over what is stored ------------------------------------------------
@@ -313,7 +321,8 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
     for (const auto& [key, n] : perDay)
         patientDays.insert({std::get<0>(key), std::get<1>(key)});
     for (const auto& [patient, day] : patientDays) {
-        const std::string where = "patient " + std::to_string(patient) + " on " + day.toString(Qt::ISODate).toStdString();
+        const std::string where =
+            "patient " + std::to_string(patient) + " on " + day.toString(Qt::ISODate).toStdString();
         EXPECT_LE(on(patient, day, "21111"), 1) << "21111 more than once a day, " << where;
         EXPECT_LE(on(patient, day, "21113") + on(patient, day.addDays(1), "21113"), 2)
             << "21113 more than twice in two days, " << where;
@@ -334,17 +343,19 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
     // The changes of one column of one row, in the order the row was written (the row's lock orders them).
     auto changes = [&](const char* table, int key, const char* column) {
         QList<Change> out;
-        for (const QVariantList& h : rows(QStringLiteral("select Stanice, Zmeny from Historie where Tabulka=:t and "
-                                                         "Klic=:k and Akce='U' order by IDHistorie"),
-                                          {{QStringLiteral(":t"), QString::fromLatin1(table)}, {QStringLiteral(":k"), key}})) {
+        for (const QVariantList& h :
+             rows(QStringLiteral("select Stanice, Zmeny from Historie where Tabulka=:t and "
+                                 "Klic=:k and Akce='U' order by IDHistorie"),
+                  {{QStringLiteral(":t"), QString::fromLatin1(table)}, {QStringLiteral(":k"), key}})) {
             const QJsonObject z = QJsonDocument::fromJson(h[1].toString().toUtf8()).object();
             for (auto it = z.begin(); it != z.end(); ++it)
                 if (it.key().compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
-                    out << Change{h[0].toString().trimmed(), it.value().toArray().at(1).toVariant().toString().trimmed()};
+                    out << Change{h[0].toString().trimmed(),
+                                  it.value().toArray().at(1).toVariant().toString().trimmed()};
         }
         return out;
     };
-    std::map<int, QString> insertedCount; // procedure id -> count entered
+    std::map<int, QString> insertedCount;                        // procedure id -> count entered
     std::multiset<std::tuple<QString, int, QString>> savedEdits; // table and station, id, value
     int savedInserts = 0, savedMoves = 0;
     std::map<std::tuple<int, int, QString>, int> moves; // procedure, batch left, journal's "Kdo" -> moves
@@ -358,30 +369,38 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
         if (l.operation == QLatin1String("procedure-insert")) {
             ++savedInserts;
             insertedCount[id] = l.keys.value(QStringLiteral("pocet"));
-            const auto stored = rows(QStringLiteral("select PKPacienta, PKZadanky, Vykon, Datum from Vykony where "
-                                                    "IDVykonu=:id"),
-                                     {{QStringLiteral(":id"), id}});
-            ASSERT_EQ(stored.size(), 1) << "procedure " << id << " reported saved by " << l.station.toStdString();
+            const auto stored =
+                rows(QStringLiteral("select PKPacienta, PKZadanky, Vykon, Datum from Vykony where "
+                                    "IDVykonu=:id"),
+                     {{QStringLiteral(":id"), id}});
+            ASSERT_EQ(stored.size(), 1)
+                << "procedure " << id << " reported saved by " << l.station.toStdString();
             EXPECT_EQ(stored[0][0].toString(), l.keys.value(QStringLiteral("pac")));
             EXPECT_EQ(stored[0][1].toString(), l.keys.value(QStringLiteral("zad")));
             EXPECT_EQ(stored[0][2].toString().trimmed(), l.keys.value(QStringLiteral("vykon")));
             EXPECT_EQ(stored[0][3].toString().left(10), l.keys.value(QStringLiteral("datum")));
         } else if (l.operation == QLatin1String("procedure-edit")) {
-            savedEdits.insert({QStringLiteral("Vykony") + l.station, id, l.keys.value(QStringLiteral("pocet"))});
+            savedEdits.insert(
+                {QStringLiteral("Vykony") + l.station, id, l.keys.value(QStringLiteral("pocet"))});
         } else if (l.operation == QLatin1String("patient-edit")) {
-            savedEdits.insert({QStringLiteral("Pacienti") + l.station, id, l.keys.value(QStringLiteral("ulice"))});
+            savedEdits.insert(
+                {QStringLiteral("Pacienti") + l.station, id, l.keys.value(QStringLiteral("ulice"))});
         } else if (l.operation == QLatin1String("referral-insert")) {
             ++savedReferrals;
-            EXPECT_EQ(rows(QStringLiteral("select IDZadanky from Zadanky where IDZadanky=:id and PKPacienta=:p"),
-                           {{QStringLiteral(":id"), id}, {QStringLiteral(":p"), l.keys.value(QStringLiteral("pac"))}})
-                          .size(),
-                      1)
+            EXPECT_EQ(
+                rows(QStringLiteral("select IDZadanky from Zadanky where IDZadanky=:id and PKPacienta=:p"),
+                     {{QStringLiteral(":id"), id},
+                      {QStringLiteral(":p"), l.keys.value(QStringLiteral("pac"))}})
+                    .size(),
+                1)
                 << "referral " << id << " reported saved by " << l.station.toStdString();
         } else if (l.operation == QLatin1String("referral-edit")) {
-            savedEdits.insert({QStringLiteral("Zadanky") + l.station, id, l.keys.value(QStringLiteral("popis"))});
+            savedEdits.insert(
+                {QStringLiteral("Zadanky") + l.station, id, l.keys.value(QStringLiteral("popis"))});
         } else if (l.operation == QLatin1String("batch-move")) {
             ++savedMoves;
-            const QString kdo = l.keys.value(QStringLiteral("druh")) + l.station.right(1).rightJustified(2, u'0');
+            const QString kdo =
+                l.keys.value(QStringLiteral("druh")) + l.station.right(1).rightJustified(2, u'0');
             ++moves[{id, l.keys.value(QStringLiteral("z")).toInt(), kdo}];
         } else if (l.operation == QLatin1String("batch-create")) {
             createdBatches[l.keys.value(QStringLiteral("cislo"))] = &l;
@@ -389,7 +408,8 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
             cancelled.insert(l.keys.value(QStringLiteral("cislo")));
         } else if (l.operation == QLatin1String("invoice")) {
             ++savedInvoices;
-            EXPECT_EQ(rows(QStringLiteral("select IDFaktury from Faktury where IDFaktury=:id and CisFa=:c and Davka=:d"),
+            EXPECT_EQ(rows(QStringLiteral(
+                               "select IDFaktury from Faktury where IDFaktury=:id and CisFa=:c and Davka=:d"),
                            {{QStringLiteral(":id"), id},
                             {QStringLiteral(":c"), l.keys.value(QStringLiteral("cislo"))},
                             {QStringLiteral(":d"), l.keys.value(QStringLiteral("davka"))}})
@@ -404,8 +424,9 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
     for (const QVariantList& o : rows(QStringLiteral("select IDVykonu, PKDavky, Kdo from VykOpr")))
         ++journal[{o[0].toInt(), o[1].toInt(), o[2].toString().trimmed()}];
     for (const auto& [key, n] : journal)
-        EXPECT_EQ(n, moves[key]) << "journal rows of moving procedure " << std::get<0>(key) << " out of batch "
-                                 << std::get<1>(key) << " by " << std::get<2>(key).toStdString();
+        EXPECT_EQ(n, moves[key]) << "journal rows of moving procedure " << std::get<0>(key)
+                                 << " out of batch " << std::get<1>(key) << " by "
+                                 << std::get<2>(key).toStdString();
     for (const auto& [key, n] : moves)
         EXPECT_EQ(n, journal[key]) << "moves of procedure " << std::get<0>(key) << " out of batch "
                                    << std::get<1>(key) << " by " << std::get<2>(key).toStdString()
@@ -423,8 +444,9 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
         ASSERT_NE(made, createdBatches.end()) << "batch " << number.toStdString() << " nobody reported made";
         EXPECT_EQ(b[1].toString(), made->second->keys.value(QStringLiteral("id")));
         EXPECT_EQ(b[3].toString().trimmed(), made->second->keys.value(QStringLiteral("zp")));
-        EXPECT_EQ(b[2].toString().trimmed(), cancelled.count(number) ? QStringLiteral("X")
-                                                                     : made->second->keys.value(QStringLiteral("druh")))
+        EXPECT_EQ(b[2].toString().trimmed(), cancelled.count(number)
+                                                 ? QStringLiteral("X")
+                                                 : made->second->keys.value(QStringLiteral("druh")))
             << "batch " << number.toStdString();
     }
     // Each saved change is in the row's history under the workstation that saved it, every change there
@@ -445,16 +467,18 @@ TEST_F(Workstations, FourAtOnceLoseNothingAndPassNoRule)
             for (const Change& c : history) {
                 const auto found = savedEdits.find({QString::fromLatin1(e.table) + c.station, id, c.after});
                 if (found == savedEdits.end()) {
-                    ADD_FAILURE() << e.table << " " << id << " " << e.column << " changed to " << c.after.toStdString()
-                                  << " by " << c.station.toStdString() << ", never reported saved";
+                    ADD_FAILURE() << e.table << " " << id << " " << e.column << " changed to "
+                                  << c.after.toStdString() << " by " << c.station.toStdString()
+                                  << ", never reported saved";
                     continue;
                 }
                 savedEdits.erase(found);
                 ++reported;
             }
-            const QString expected = history.isEmpty()
-                                         ? (QLatin1String(e.table) == QLatin1String("Vykony") ? insertedCount[id] : QString())
-                                         : history.last().after;
+            const QString expected =
+                history.isEmpty()
+                    ? (QLatin1String(e.table) == QLatin1String("Vykony") ? insertedCount[id] : QString())
+                    : history.last().after;
             if (!history.isEmpty() || QLatin1String(e.table) == QLatin1String("Vykony")) {
                 EXPECT_EQ(row[1].toString().trimmed(), expected) << e.table << " " << id << " " << e.column;
             }
