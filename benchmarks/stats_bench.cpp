@@ -74,6 +74,20 @@ int main(int argc, char** argv)
     Database db;
     if (const int failed = bench::openDatabase(db, args[0], args[1]))
         return failed;
+    // VELMORA_STATS_TRACE=1: every statement with the time until the next one starts, to see where a
+    // computation spends its time.
+    QElapsedTimer traceClock;
+    QString traced;
+    if (qEnvironmentVariableIntValue("VELMORA_STATS_TRACE") == 1) {
+        traceClock.start();
+        db.setRoundTripObserver([&](const QString& sql, const SqlParams&) {
+            if (!traced.isEmpty())
+                std::fprintf(stderr, "%8.1f ms  %s\n", double(traceClock.nsecsElapsed()) / 1e6,
+                             qPrintable(traced.left(160)));
+            traced = sql.simplified();
+            traceClock.restart();
+        });
+    }
 
     auto pick =
         db.query(QStringLiteral("select Pracov.ICZ, Vykony.KodZP, count(*) from Vykony "

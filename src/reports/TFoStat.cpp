@@ -371,24 +371,25 @@ void TFoStat::computeKorko()
                  .arg(m_edPrDny->text().trimmed()));
         return;
     }
-    auto figures = Workload::compute(m_db, p, mode(), *hours);
-    if (!figures) {
-        tell(figures.message());
+    auto computed = Workload::computeWithMonths(m_db, p, mode(), *hours);
+    if (!computed) {
+        tell(computed.message());
         return;
     }
-    figures->workingDays = days; // the user may have corrected the calendar
-    if (Status s = Workload::store(m_db, p, *figures); !s) {
+    KorkoFigures& figures = computed->period;
+    figures.workingDays = days; // the user may have corrected the calendar
+    if (Status s = Workload::store(m_db, p, figures); !s) {
         tell(s.message());
         return;
     }
-    m_korko = *figures;
+    m_korko = figures;
     showKorko();
     showItems();
-    if (const auto months = Workload::monthly(m_db, p.facilityIcz, p.from.year(), mode(), *hours)) {
+    if (const auto& months = computed->months; !months.empty()) {
         std::vector<double> values;
         QStringList names;
-        for (std::size_t i = 0; i < months->size(); ++i) {
-            values.push_back(double(months->at(i).korkoThousandths()) / 1000.0);
+        for (std::size_t i = 0; i < months.size(); ++i) {
+            values.push_back(double(months[i].korkoThousandths()) / 1000.0);
             names << QString::number(i + 1);
         }
         m_chartKorko->showBars(names, {{QStringLiteral("KORKO %1").arg(p.from.year()), values}});
@@ -431,25 +432,26 @@ void TFoStat::computeReport()
         tell(s.message());
         return;
     }
-    auto figures = StatisticalReport::compute(m_db, p, referralState());
-    if (!figures) {
-        tell(figures.message());
+    auto computed = StatisticalReport::computeWithMonths(m_db, p, referralState());
+    if (!computed) {
+        tell(computed.message());
         return;
     }
-    if (Status s = StatisticalReport::store(m_db, *figures); !s) {
+    if (Status s = StatisticalReport::store(m_db, computed->figures); !s) {
         tell(s.message());
         return;
     }
-    m_figures = *figures;
+    m_figures = computed->figures;
     showReport();
-    if (const auto months = StatisticalReport::monthlyGroups(m_db, p, referralState())) {
+    {
+        const auto& months = computed->months;
         QStringList names;
-        for (const auto& m : *months)
+        for (const auto& m : months)
             names << m.first.toString(QStringLiteral("MM/yyyy"));
         ChartPanel::Series series;
         for (std::size_t g = 0; g < m_figures.groups.size(); ++g) {
             std::vector<double> values;
-            for (const auto& m : *months)
+            for (const auto& m : months)
                 values.push_back(double(m.counts.at(g)));
             const QString code = m_figures.groups[g].code;
             series.emplace_back(code.isEmpty() ? m_figures.groups[g].name : code, values);
