@@ -24,11 +24,13 @@ QString referralCondition(ReferralState state)
     return {};
 }
 
-// The referrals of the facility's staff in the period, public insurers only (codes below 900).
+// The referrals of the facility's staff in the period, public insurers only (codes below 900). The staff
+// is a list of codes, so that the index on (KodPrac, DatumZad, ...) holds everything the counts read.
 QString referralConditions(ReferralState state)
 {
-    return QStringLiteral("from Zadanky join Pracov on Pracov.Kod=Zadanky.KodPrac "
-                          "where Pracov.ICZ=:icz and Zadanky.KodZP<'900' "
+    return QStringLiteral("from Zadanky "
+                          "where Zadanky.KodPrac in (select Pracov.Kod from Pracov where Pracov.ICZ=:icz) "
+                          "and Zadanky.KodZP<'900' "
                           "and Zadanky.DatumZad>=:od and Zadanky.DatumZad<:po") +
            referralCondition(state);
 }
