@@ -105,6 +105,8 @@ int main(int argc, char** argv)
     Database db;
     if (const int failed = bench::openDatabase(db, args[0], args[1]))
         return failed;
+    if (const QByteArray pragma = qgetenv("VELMORA_STATS_PRAGMA"); !pragma.isEmpty())
+        (void)db.exec(QString::fromLatin1(pragma));
     // VELMORA_STATS_TRACE=1: every statement with the time until the next one starts, to see where a
     // computation spends its time.
     QElapsedTimer traceClock;

@@ -76,7 +76,11 @@ Result<int> LimitComputation::fillProcedures(Period period)
     // The diagnosis flags once per referral, not once per procedure: a referral carries a few dozen. The
     // referrals of every procedure of the period are flagged; the patient's insurance type filters the
     // rows below. The codes are trimmed once per referral (padded codes compare as typed) in a
-    // materialised step, so that the many tests of the flags do not trim them again.
+    // materialised step, so that the many tests of the flags do not trim them again. PostgreSQL compares
+    // them byte by byte as SQLite does: the codes are letters and digits, whose order every collation
+    // shares, and the locale's comparison made the tests several times slower.
+    const bool postgres = m_db.engine() == Engine::PostgreSQL;
+    const QString bytewise = postgres ? QStringLiteral(" collate \"C\"") : QString();
     SqlParams flags = selection;
     const QStringList codes = {QStringLiteral("d.D0"), QStringLiteral("d.D1"), QStringLiteral("d.D2"),
                                QStringLiteral("d.D3")};
@@ -85,13 +89,13 @@ Result<int> LimitComputation::fillProcedures(Period period)
     const QString vd3 = LimitFormula::flagSql(f.excluded, QStringLiteral("c"), flags, codes);
     const QString referrals =
         QStringLiteral("with d as materialized (select Zadanky.IDZadanky, Zadanky.DiagZakl, Zadanky.Diag1, "
-                       "Zadanky.Diag2, Zadanky.Diag3, trim(coalesce(Zadanky.DiagZakl,'')) as D0, "
-                       "trim(coalesce(Zadanky.Diag1,'')) as D1, trim(coalesce(Zadanky.Diag2,'')) as D2, "
-                       "trim(coalesce(Zadanky.Diag3,'')) as D3 from Zadanky "
+                       "Zadanky.Diag2, Zadanky.Diag3, trim(coalesce(Zadanky.DiagZakl,''))%5 as D0, "
+                       "trim(coalesce(Zadanky.Diag1,''))%5 as D1, trim(coalesce(Zadanky.Diag2,''))%5 as D2, "
+                       "trim(coalesce(Zadanky.Diag3,''))%5 as D3 from Zadanky "
                        "where Zadanky.IDZadanky in (select Vykony.PKZadanky from Vykony where %4)) "
                        "insert into VypUVxZad (IDZadanky,VD1,VD2,VD3,DiagZakl,Diag1,Diag2,Diag3) "
                        "select d.IDZadanky, %1, %2, %3, d.DiagZakl, d.Diag1, d.Diag2, d.Diag3 from d")
-            .arg(vd1, vd2, vd3, procedures);
+            .arg(vd1, vd2, vd3, procedures, bytewise);
     // KN1 counts the procedures 21113, 21115 and 21315; KN2 the procedures 21221 and 21415.
     const QString rowsSql = QStringLiteral(
         "insert into VypUVx "
@@ -114,6 +118,11 @@ Result<int> LimitComputation::fillProcedures(Period period)
         return s;
     if (auto r = m_db.exec(referrals, flags); !r)
         return r.status();
+    // A temporary table has no statistics until told: without them PostgreSQL expects a few referrals and
+    // looks every patient up one procedure at a time instead of joining them in one pass.
+    if (postgres)
+        if (auto r = m_db.exec(QStringLiteral("analyze VypUVxZad (IDZadanky)")); !r)
+            return r.status();
     const auto rows = m_db.exec(rowsSql, rowParams);
     if (!rows)
         return rows.status();
