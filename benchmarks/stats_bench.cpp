@@ -1,11 +1,16 @@
 // A year's statistics and one insurer's reimbursement cap on an existing database (for example one made
-// by "velmora-admin demo"), each beside the time the engine alone needs for the main aggregate query of
-// the same rows. Reads only; the cap's work tables are temporary tables of the connection.
+// by "velmora-admin demo"), timed as the windows run them (the figures with their monthly charts stored
+// into the selection row and the statistics tables; the cap's four steps; the rows their grids read), each
+// beside the time the engine alone needs for the minimal aggregates of the same rows, every row read.
+// Writes only the selection row, the statistics counts and the cap's temporary tables, as the windows do.
+// Wall clock and this process's processor time (on SQLite the engine's too) are printed; on a loaded
+// machine the processor time is the steadier figure.
 //   stats_bench sqlite <path to the .db file> [--runs N]
 //   stats_bench postgresql <host:port/database> [--runs N]        (user postgres)
 //   stats_bench --practice DIR [--runs N]                          (the practice of scripts/bench.sh)
 // The facility, the year and the insurer are those with the most procedures; the reference period of
-// the cap is the year before.
+// the cap is the year before. VELMORA_STATS_TRACE=1 (2: with the values) lists every statement with its
+// time; VELMORA_STATS_PRAGMA runs one statement first (to try an engine setting).
 #include "PracticeDatabase.h"
 #include "BenchArguments.h"
 #include "data/Database.h"
@@ -182,10 +187,27 @@ int main(int argc, char** argv)
             return f.status();
         return StatisticalReport::store(db, f->figures);
     });
-    if (!engineStats || !korko || !items || !statistics)
+    // The engine alone for the report: the same aggregate and the two counts of the period's referrals.
+    const auto engineReport = median(runs, [&] {
+        const QString referrals =
+            QStringLiteral("from Zadanky where Zadanky.KodPrac in "
+                           "(select Pracov.Kod from Pracov where Pracov.ICZ=:icz) and Zadanky.KodZP<'900' "
+                           "and Zadanky.DatumZad>=:od and Zadanky.DatumZad<:po");
+        for (const QString& sql :
+             {QStringLiteral("select Vykony.Vykon, sum(Vykony.Pocet) from Vykony where Vykony.RHPrac in "
+                             "(select Pracov.Kod from Pracov where Pracov.ICZ=:icz) "
+                             "and Vykony.Datum>=:od and Vykony.Datum<:po group by Vykony.Vykon"),
+              QStringLiteral("select Zadanky.DiagZakl, substr(Zadanky.RC,3,2), Zadanky.Novy, count(*) ") +
+                  referrals + QStringLiteral(" group by Zadanky.DiagZakl, substr(Zadanky.RC,3,2), Zadanky.Novy"),
+              QStringLiteral("select count(distinct Zadanky.PKPacienta) ") + referrals})
+            if (Status s = readAll(db, sql, Workload::bind(period)); !s)
+                return s;
+        return Status();
+    });
+    if (!engineStats || !korko || !items || !statistics || !engineReport)
         return 1;
     report("KORKO of the year", *korko, *engineStats);
-    report("statistical report of the year", *statistics, *engineStats);
+    report("statistical report of the year", *statistics, *engineReport);
     report("KORKO item list (rows read)", *items, *engineStats);
 
     const LimitInput input{facility,
@@ -226,6 +248,13 @@ int main(int argc, char** argv)
     });
     if (!engineLimit || !limit || !shown)
         return 1;
+    // The figures themselves, to compare engines and versions on the same practice.
+    if (const auto k = Workload::compute(db, period, KorkoMode::PerformedAll, 8))
+        std::printf("worked minutes of the year %lld\n", qlonglong(k->workedMinutes));
+    if (const auto r = LimitComputation(db, input).run())
+        std::printf("cap: MaxUhr %s Kč, AktUhr %s Kč, patients %lld, costly %lld\n",
+                    qPrintable((r->maxUhr / Ratio(100)).toFixed(2)), qPrintable((r->aktUhr / Ratio(100)).toFixed(2)),
+                    qlonglong(r->patients), qlonglong(r->popZpoMh));
     report("reimbursement cap of one insurer", *limit, *engineLimit);
     report("cap: work tables read for the grid", *shown, *engineLimit);
     return 0;
