@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace velmora::reports {
 
@@ -415,14 +416,16 @@ void TFoStat::showItems()
         tell(q.message());
         return;
     }
-    while (q->next()) {
-        const int row = m_grPolozky->rowCount();
-        m_grPolozky->insertRow(row);
-        setRow(m_grPolozky, row,
-               {q->value(0).toString().trimmed(), q->value(1).toString().trimmed(), dateText(q->value(2)),
-                q->value(3).toString().trimmed(), dateText(q->value(4)), q->value(5).toString()},
-               5);
-    }
+    // The rows first and the grid sized once: a year holds a few hundred thousand procedures, and a row
+    // inserted at a time costs the grid nearly twice as much.
+    std::vector<QStringList> rows;
+    while (q->next())
+        rows.push_back({q->value(0).toString().trimmed(), q->value(1).toString().trimmed(),
+                        dateText(q->value(2)), q->value(3).toString().trimmed(), dateText(q->value(4)),
+                        q->value(5).toString()});
+    m_grPolozky->setRowCount(int(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        setRow(m_grPolozky, int(row), rows[row], 5);
 }
 
 void TFoStat::computeReport()
