@@ -264,6 +264,17 @@ const std::vector<Index>& indexes()
         // without sorting every patient (PostgreSQL; SQLite's indexes end with the key already).
         {QStringLiteral("IXPacientiSeznam"), QStringLiteral("Pacienti"),
          {QStringLiteral("Prijmeni"), QStringLiteral("Jmeno"), QStringLiteral("IDPacienta")}},
+        // The statistics and the reimbursement cap: a facility's procedures of a period (its staff codes,
+        // the date) with every column their sums read, so the sums never visit the table. Without PKDavky,
+        // which billing changes on every row.
+        {QStringLiteral("IXVykonyPracDatum"), QStringLiteral("Vykony"),
+         {QStringLiteral("RHPrac"), QStringLiteral("Datum"), QStringLiteral("KodZP"), QStringLiteral("Vykon"),
+          QStringLiteral("Pocet"), QStringLiteral("JMinuty"), QStringLiteral("JBody"), QStringLiteral("PKPacienta"),
+          QStringLiteral("PKZadanky")}},
+        // The statistical report: a facility's referrals of a period with every column it counts by.
+        {QStringLiteral("IXZadankyPracDatum"), QStringLiteral("Zadanky"),
+         {QStringLiteral("KodPrac"), QStringLiteral("DatumZad"), QStringLiteral("KodZP"), QStringLiteral("Uzavrena"),
+          QStringLiteral("DiagZakl"), QStringLiteral("Novy"), QStringLiteral("RC"), QStringLiteral("PKPacienta")}},
         {QStringLiteral("IXVykDistVykon"), QStringLiteral("VykDist"), {QStringLiteral("Vykon")}},
         {QStringLiteral("IXHistorieKlic"), QStringLiteral("Historie"), {QStringLiteral("Tabulka"), QStringLiteral("Klic")}},
         {QStringLiteral("IXHistoriePacient"), QStringLiteral("Historie"), {QStringLiteral("Pacient")}},

@@ -50,8 +50,10 @@ Status LimitComputation::prepareTables(Database& db)
              "VD3 int, Vykon char(5), Datum %1, Pocet int, Body int, Kc decimal(12,2), KN1 int, "
              "KN2 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), Diag3 varchar(5))")
              .arg(date),
+         // The referrals of the period's procedures with their flags and diagnoses, keyed for the join.
          QStringLiteral("create temp table if not exists VypUVxZad (IDZadanky int primary key, VD1 int, "
-                        "VD2 int, VD3 int)"),
+                        "VD2 int, VD3 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), "
+                        "Diag3 varchar(5))"),
          QStringLiteral(
              "create temp table if not exists SumVypUVx (RC char(10), Jmeno varchar(15), VD1 int, "
              "VD2 int, Pocet int, Body int, Kc decimal(12,2), KN1 int, KN2 int, MNPac int, VD3 int)")});
@@ -66,20 +68,34 @@ Result<int> LimitComputation::fillProcedures(Period period)
         {QStringLiteral(":zp"), m_input.insurer.trimmed()},
         {QStringLiteral(":od"), reference ? m_input.referenceFrom : m_input.evaluatedFrom},
         {QStringLiteral(":po"), (reference ? m_input.referenceTo : m_input.evaluatedTo).addDays(1)}};
+    // The facility's staff as a list of codes, so that the index on (RHPrac, Datum, KodZP, ...) holds
+    // every column the statements read of a procedure.
     const QString procedures =
-        QStringLiteral("from Vykony join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
-                       "join Pracov on Pracov.Kod=Vykony.RHPrac "
-                       "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz "
+        QStringLiteral("Vykony.RHPrac in (select Pracov.Kod from Pracov where Pracov.ICZ=:icz) "
                        "and Vykony.KodZP=:zp and Vykony.Datum>=:od and Vykony.Datum<:po");
-    // The diagnosis flags once per referral, not once per procedure: a referral carries a few dozen.
+    // The diagnosis flags once per referral, not once per procedure: a referral carries a few dozen. The
+    // referrals of every procedure of the period are flagged; the patient's insurance type filters the
+    // rows below. The codes are trimmed once per referral (padded codes compare as typed) in a
+    // materialised step, so that the many tests of the flags do not trim them again. PostgreSQL compares
+    // them byte by byte as SQLite does: the codes are letters and digits, whose order every collation
+    // shares, and the locale's comparison made the tests several times slower.
+    const bool postgres = m_db.engine() == Engine::PostgreSQL;
+    const QString bytewise = postgres ? QStringLiteral(" collate \"C\"") : QString();
     SqlParams flags = selection;
-    const QString vd1 = LimitFormula::flagSql(f.selected, QStringLiteral("a"), flags);
-    const QString vd2 = LimitFormula::flagSql(f.additional, QStringLiteral("b"), flags);
-    const QString vd3 = LimitFormula::flagSql(f.excluded, QStringLiteral("c"), flags);
-    const QString referrals = QStringLiteral("insert into VypUVxZad (IDZadanky,VD1,VD2,VD3) "
-                                             "select Zadanky.IDZadanky, %1, %2, %3 from Zadanky "
-                                             "where Zadanky.IDZadanky in (select Vykony.PKZadanky %4)")
-                                  .arg(vd1, vd2, vd3, procedures);
+    const QStringList codes = {QStringLiteral("d.D0"), QStringLiteral("d.D1"), QStringLiteral("d.D2"),
+                               QStringLiteral("d.D3")};
+    const QString vd1 = LimitFormula::flagSql(f.selected, QStringLiteral("a"), flags, codes);
+    const QString vd2 = LimitFormula::flagSql(f.additional, QStringLiteral("b"), flags, codes);
+    const QString vd3 = LimitFormula::flagSql(f.excluded, QStringLiteral("c"), flags, codes);
+    const QString referrals =
+        QStringLiteral("with d as materialized (select Zadanky.IDZadanky, Zadanky.DiagZakl, Zadanky.Diag1, "
+                       "Zadanky.Diag2, Zadanky.Diag3, trim(coalesce(Zadanky.DiagZakl,''))%5 as D0, "
+                       "trim(coalesce(Zadanky.Diag1,''))%5 as D1, trim(coalesce(Zadanky.Diag2,''))%5 as D2, "
+                       "trim(coalesce(Zadanky.Diag3,''))%5 as D3 from Zadanky "
+                       "where Zadanky.IDZadanky in (select Vykony.PKZadanky from Vykony where %4)) "
+                       "insert into VypUVxZad (IDZadanky,VD1,VD2,VD3,DiagZakl,Diag1,Diag2,Diag3) "
+                       "select d.IDZadanky, %1, %2, %3, d.DiagZakl, d.Diag1, d.Diag2, d.Diag3 from d")
+            .arg(vd1, vd2, vd3, procedures, bytewise);
     // KN1 counts the procedures 21113, 21115 and 21315; KN2 the procedures 21221 and 21415.
     const QString rowsSql = QStringLiteral(
         "insert into VypUVx "
@@ -90,13 +106,10 @@ Result<int> LimitComputation::fillProcedures(Period period)
         "Vykony.Pocet*Vykony.JBody, Vykony.Pocet*Vykony.JBody*cast(:pv as integer)/100.0, "
         "case when Vykony.Vykon in ('21113','21115','21315') then Vykony.Pocet else 0 end, "
         "case when Vykony.Vykon in ('21221','21415') then Vykony.Pocet else 0 end, "
-        "Zadanky.DiagZakl, Zadanky.Diag1, Zadanky.Diag2, Zadanky.Diag3 "
-        "from Vykony join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky "
-        "join VypUVxZad on VypUVxZad.IDZadanky=Vykony.PKZadanky "
+        "VypUVxZad.DiagZakl, VypUVxZad.Diag1, VypUVxZad.Diag2, VypUVxZad.Diag3 "
+        "from Vykony join VypUVxZad on VypUVxZad.IDZadanky=Vykony.PKZadanky "
         "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
-        "join Pracov on Pracov.Kod=Vykony.RHPrac "
-        "where Pacienti.TypPoj in ('1','9') and Pracov.ICZ=:icz and Vykony.KodZP=:zp "
-        "and Vykony.Datum>=:od and Vykony.Datum<:po");
+        "where Pacienti.TypPoj in ('1','9') and %1").arg(procedures);
     SqlParams rowParams = selection;
     rowParams.insert(QStringLiteral(":pv"), f.pointValue);
     if (Status s =
@@ -105,6 +118,11 @@ Result<int> LimitComputation::fillProcedures(Period period)
         return s;
     if (auto r = m_db.exec(referrals, flags); !r)
         return r.status();
+    // A temporary table has no statistics until told: without them PostgreSQL expects a few referrals and
+    // looks every patient up one procedure at a time instead of joining them in one pass.
+    if (postgres)
+        if (auto r = m_db.exec(QStringLiteral("analyze VypUVxZad (IDZadanky)")); !r)
+            return r.status();
     const auto rows = m_db.exec(rowsSql, rowParams);
     if (!rows)
         return rows.status();

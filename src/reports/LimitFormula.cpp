@@ -140,16 +140,14 @@ QString LimitFormula::descriptionText()
     return lines.join(QLatin1Char('\n'));
 }
 
-QString LimitFormula::flagSql(const DiagnosisSet& set, const QString& prefix, SqlParams& params)
+QString LimitFormula::flagSql(const DiagnosisSet& set, const QString& prefix, SqlParams& params,
+                              const QStringList& codes)
 {
     if (set.isEmpty())
         return QStringLiteral("0");
-    const char* const columns[] = {"Zadanky.DiagZakl", "Zadanky.Diag1", "Zadanky.Diag2", "Zadanky.Diag3"};
     QStringList perColumn;
     int column = 0;
-    for (const char* name : columns) {
-        // Trimmed, so a code padded to its column's width compares as typed.
-        const QString code = QStringLiteral("trim(coalesce(%1,''))").arg(QLatin1String(name));
+    for (const QString& code : codes) {
         const QString p = QStringLiteral(":%1c%2").arg(prefix).arg(column++);
         QStringList tests;
         if (!set.groups.isEmpty()) {

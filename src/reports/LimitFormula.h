@@ -62,9 +62,10 @@ struct LimitFormula
     // The description of every formula, newest first, and of the table's columns, for the window.
     static QString descriptionText();
 
-    // SQL that is 1 when any of the referral's four diagnoses lies in `set`, else 0; binds its values
-    // into `params` under names starting with `prefix`.
-    static QString flagSql(const DiagnosisSet& set, const QString& prefix, SqlParams& params);
+    // SQL that is 1 when any of `codes` (expressions giving a referral's diagnoses, trimmed and never
+    // null) lies in `set`, else 0; binds its values into `params` under names starting with `prefix`.
+    static QString flagSql(const DiagnosisSet& set, const QString& prefix, SqlParams& params,
+                           const QStringList& codes);
 };
 
 } // namespace velmora::reports

@@ -1,6 +1,9 @@
 #include "reports/StatisticalReport.h"
 
+#include "data/SqlValue.h"
 #include "reports/Workload.h"
+
+#include <algorithm>
 
 #include <map>
 
@@ -21,11 +24,13 @@ QString referralCondition(ReferralState state)
     return {};
 }
 
-// The referrals of the facility's staff in the period, public insurers only (codes below 900).
+// The referrals of the facility's staff in the period, public insurers only (codes below 900). The staff
+// is a list of codes, so that the index on (KodPrac, DatumZad, ...) holds everything the counts read.
 QString referralConditions(ReferralState state)
 {
-    return QStringLiteral("from Zadanky join Pracov on Pracov.Kod=Zadanky.KodPrac "
-                          "where Pracov.ICZ=:icz and Zadanky.KodZP<'900' "
+    return QStringLiteral("from Zadanky "
+                          "where Zadanky.KodPrac in (select Pracov.Kod from Pracov where Pracov.ICZ=:icz) "
+                          "and Zadanky.KodZP<'900' "
                           "and Zadanky.DatumZad>=:od and Zadanky.DatumZad<:po") +
            referralCondition(state);
 }
@@ -61,52 +66,104 @@ Result<std::vector<StatGroupRow>> StatisticalReport::groupRows(Database& db)
     return rows;
 }
 
-Status StatisticalReport::countGroups(Database& db, const StatPeriod& period, ReferralState state,
-                                      std::vector<StatGroupRow>& groups)
+Result<std::vector<StatisticalReport::DayCount>>
+StatisticalReport::groupsByDay(Database& db, const StatPeriod& period, ReferralState state)
 {
-    // The referral is read only when its state matters.
+    // Summed per day and procedure code by the engine (a few thousand rows for a year), the group code
+    // of the few codes joined afterwards; the staff filter is a list of codes so that the index on
+    // (RHPrac, Datum) serves the whole sum. The referral is read only when its state matters.
     const QString referral = state == ReferralState::All
                                  ? QString()
                                  : QStringLiteral("join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky ");
-    auto q = db.query(QStringLiteral("select VykUziv.Vykaz, sum(Vykony.Pocet) from Vykony %1"
-                                     "join Pracov on Pracov.Kod=Vykony.RHPrac "
-                                     "join VykUziv on VykUziv.Vykon=Vykony.Vykon "
-                                     "where Pracov.ICZ=:icz and VykUziv.Odbornost<>'999' "
-                                     "and Vykony.Datum>=:od and Vykony.Datum<:po%2 "
-                                     "group by VykUziv.Vykaz")
-                          .arg(referral, referralCondition(state)),
-                      Workload::bind(period));
+    auto q = db.query(
+        QStringLiteral("select d.Den, VykUziv.Vykaz, d.Pocet from "
+                       "(select Vykony.Datum as Den, Vykony.Vykon as Vykon, sum(Vykony.Pocet) as Pocet "
+                       "from Vykony %1"
+                       "where Vykony.RHPrac in (select Pracov.Kod from Pracov where Pracov.ICZ=:icz) "
+                       "and Vykony.Datum>=:od and Vykony.Datum<:po%2 "
+                       "group by Vykony.Datum, Vykony.Vykon) d "
+                       "join VykUziv on VykUziv.Vykon=d.Vykon where VykUziv.Odbornost<>'999'")
+            .arg(referral, referralCondition(state)),
+        Workload::bind(period));
     if (!q)
         return q.status();
-    std::map<QString, std::int64_t> byCode;
+    std::vector<DayCount> days;
     while (q->next())
-        if (!q->value(0).isNull())
-            byCode[q->value(0).toString().trimmed()] += q->value(1).toLongLong();
+        if (!q->value(1).isNull())
+            days.push_back({dateOf(q->value(0)), q->value(1).toString().trimmed(), q->value(2).toLongLong()});
+    return days;
+}
+
+void StatisticalReport::countGroups(const std::vector<DayCount>& days, const QDate& from, const QDate& to,
+                                    std::vector<StatGroupRow>& groups)
+{
+    std::map<QString, std::int64_t> byCode;
+    for (const DayCount& d : days)
+        if (d.day >= from && d.day <= to)
+            byCode[d.code] += d.count;
     for (StatGroupRow& g : groups) {
         const auto found = byCode.find(g.code);
         g.count = found == byCode.end() ? 0 : found->second;
     }
-    return {};
+}
+
+std::vector<StatisticalReport::Month> StatisticalReport::months(const StatPeriod& period,
+                                                                const std::vector<StatGroupRow>& groups,
+                                                                const std::vector<DayCount>& days)
+{
+    std::vector<Month> months;
+    for (QDate first(period.from.year(), period.from.month(), 1); first <= period.to;
+         first = first.addMonths(1)) {
+        std::vector<StatGroupRow> rows = groups;
+        countGroups(days, std::max(first, period.from), std::min(first.addMonths(1).addDays(-1), period.to),
+                    rows);
+        Month m{first, {}};
+        for (const StatGroupRow& g : rows)
+            m.counts.push_back(g.count);
+        months.push_back(std::move(m));
+    }
+    return months;
 }
 
 Result<StatisticalFigures> StatisticalReport::compute(Database& db, const StatPeriod& period,
                                                       ReferralState state)
 {
+    const auto both = computeWithMonths(db, period, state);
+    if (!both)
+        return both.status();
+    return both->figures;
+}
+
+Result<StatisticalReport::WithMonths> StatisticalReport::computeWithMonths(Database& db,
+                                                                           const StatPeriod& period,
+                                                                           ReferralState state)
+{
     if (Status s = Workload::checkPeriod(period.from, period.to); !s)
         return s;
-    StatisticalFigures f;
+    WithMonths result;
+    StatisticalFigures& f = result.figures;
     auto groups = groupRows(db);
     if (!groups)
         return groups.status();
     f.groups = std::move(*groups);
-    if (Status s = countGroups(db, period, state, f.groups); !s)
-        return s;
+    const auto days = groupsByDay(db, period, state);
+    if (!days)
+        return days.status();
+    countGroups(*days, period.from, period.to, f.groups);
     for (const StatGroupRow& g : f.groups) {
         f.groupsTotal += g.count;
         if (!g.code.isEmpty())
             f.selectedGroups += g.count;
     }
+    result.months = months(period, f.groups, *days);
+    if (Status s = countReferrals(db, period, state, f); !s)
+        return s;
+    return result;
+}
 
+Status StatisticalReport::countReferrals(Database& db, const StatPeriod& period, ReferralState state,
+                                         StatisticalFigures& f)
+{
     auto referrals =
         db.query(QStringLiteral("select Zadanky.DiagZakl, substr(Zadanky.RC,3,2), Zadanky.Novy, count(*) ") +
                      referralConditions(state) +
@@ -173,7 +230,7 @@ Result<StatisticalFigures> StatisticalReport::compute(Database& db, const StatPe
     if (!patients)
         return patients.status();
     f.patients = patients->toLongLong();
-    return f;
+    return {};
 }
 
 Status StatisticalReport::store(Database& db, const StatisticalFigures& figures)
@@ -221,20 +278,10 @@ StatisticalReport::monthlyGroups(Database& db, const StatPeriod& period, Referra
     auto groups = groupRows(db);
     if (!groups)
         return groups.status();
-    std::vector<Month> months;
-    for (QDate first(period.from.year(), period.from.month(), 1); first <= period.to;
-         first = first.addMonths(1)) {
-        const StatPeriod part{period.facilityIcz, std::max(first, period.from),
-                              std::min(first.addMonths(1).addDays(-1), period.to)};
-        std::vector<StatGroupRow> rows = *groups;
-        if (Status s = countGroups(db, part, state, rows); !s)
-            return s;
-        Month m{first, {}};
-        for (const StatGroupRow& g : rows)
-            m.counts.push_back(g.count);
-        months.push_back(std::move(m));
-    }
-    return months;
+    const auto days = groupsByDay(db, period, state);
+    if (!days)
+        return days.status();
+    return months(period, *groups, *days);
 }
 
 Result<QString> StatisticalReport::groupCodesText(Database& db)

@@ -28,13 +28,36 @@ public:
     static Result<std::vector<Month>> monthlyGroups(Database& db, const StatPeriod& period,
                                                     ReferralState state);
 
+    // The report and its monthly groups from one pass over the period's procedures.
+    struct WithMonths
+    {
+        StatisticalFigures figures;
+        std::vector<Month> months;
+    };
+    static Result<WithMonths> computeWithMonths(Database& db, const StatPeriod& period, ReferralState state);
+
     // The codes of the procedures in use of the three reported groups, for the printed report's footnote.
     static Result<QString> groupCodesText(Database& db);
 
 private:
+    // Procedures of one group code performed on one day.
+    struct DayCount
+    {
+        QDate day;
+        QString code;
+        std::int64_t count = 0;
+    };
     static Result<std::vector<StatGroupRow>> groupRows(Database& db);
-    static Status countGroups(Database& db, const StatPeriod& period, ReferralState state,
-                              std::vector<StatGroupRow>& groups);
+    static Result<std::vector<DayCount>> groupsByDay(Database& db, const StatPeriod& period,
+                                                     ReferralState state);
+    // The counts of `days` from `from` to `to` into `groups`.
+    static void countGroups(const std::vector<DayCount>& days, const QDate& from, const QDate& to,
+                            std::vector<StatGroupRow>& groups);
+    static std::vector<Month> months(const StatPeriod& period, const std::vector<StatGroupRow>& groups,
+                                     const std::vector<DayCount>& days);
+    // Everything but the procedure groups: the referrals by diagnosis and the patients.
+    static Status countReferrals(Database& db, const StatPeriod& period, ReferralState state,
+                                 StatisticalFigures& f);
 };
 
 } // namespace velmora::reports

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace velmora::reports {
 
 namespace {
@@ -371,24 +373,25 @@ void TFoStat::computeKorko()
                  .arg(m_edPrDny->text().trimmed()));
         return;
     }
-    auto figures = Workload::compute(m_db, p, mode(), *hours);
-    if (!figures) {
-        tell(figures.message());
+    auto computed = Workload::computeWithMonths(m_db, p, mode(), *hours);
+    if (!computed) {
+        tell(computed.message());
         return;
     }
-    figures->workingDays = days; // the user may have corrected the calendar
-    if (Status s = Workload::store(m_db, p, *figures); !s) {
+    KorkoFigures& figures = computed->period;
+    figures.workingDays = days; // the user may have corrected the calendar
+    if (Status s = Workload::store(m_db, p, figures); !s) {
         tell(s.message());
         return;
     }
-    m_korko = *figures;
+    m_korko = figures;
     showKorko();
     showItems();
-    if (const auto months = Workload::monthly(m_db, p.facilityIcz, p.from.year(), mode(), *hours)) {
+    if (const auto& months = computed->months; !months.empty()) {
         std::vector<double> values;
         QStringList names;
-        for (std::size_t i = 0; i < months->size(); ++i) {
-            values.push_back(double(months->at(i).korkoThousandths()) / 1000.0);
+        for (std::size_t i = 0; i < months.size(); ++i) {
+            values.push_back(double(months[i].korkoThousandths()) / 1000.0);
             names << QString::number(i + 1);
         }
         m_chartKorko->showBars(names, {{QStringLiteral("KORKO %1").arg(p.from.year()), values}});
@@ -414,14 +417,16 @@ void TFoStat::showItems()
         tell(q.message());
         return;
     }
-    while (q->next()) {
-        const int row = m_grPolozky->rowCount();
-        m_grPolozky->insertRow(row);
-        setRow(m_grPolozky, row,
-               {q->value(0).toString().trimmed(), q->value(1).toString().trimmed(), dateText(q->value(2)),
-                q->value(3).toString().trimmed(), dateText(q->value(4)), q->value(5).toString()},
-               5);
-    }
+    // The rows first and the grid sized once: a year holds a few hundred thousand procedures, and a row
+    // inserted at a time costs the grid nearly twice as much.
+    std::vector<QStringList> rows;
+    while (q->next())
+        rows.push_back({q->value(0).toString().trimmed(), q->value(1).toString().trimmed(),
+                        dateText(q->value(2)), q->value(3).toString().trimmed(), dateText(q->value(4)),
+                        q->value(5).toString()});
+    m_grPolozky->setRowCount(int(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        setRow(m_grPolozky, int(row), rows[row], 5);
 }
 
 void TFoStat::computeReport()
@@ -431,25 +436,26 @@ void TFoStat::computeReport()
         tell(s.message());
         return;
     }
-    auto figures = StatisticalReport::compute(m_db, p, referralState());
-    if (!figures) {
-        tell(figures.message());
+    auto computed = StatisticalReport::computeWithMonths(m_db, p, referralState());
+    if (!computed) {
+        tell(computed.message());
         return;
     }
-    if (Status s = StatisticalReport::store(m_db, *figures); !s) {
+    if (Status s = StatisticalReport::store(m_db, computed->figures); !s) {
         tell(s.message());
         return;
     }
-    m_figures = *figures;
+    m_figures = computed->figures;
     showReport();
-    if (const auto months = StatisticalReport::monthlyGroups(m_db, p, referralState())) {
+    {
+        const auto& months = computed->months;
         QStringList names;
-        for (const auto& m : *months)
+        for (const auto& m : months)
             names << m.first.toString(QStringLiteral("MM/yyyy"));
         ChartPanel::Series series;
         for (std::size_t g = 0; g < m_figures.groups.size(); ++g) {
             std::vector<double> values;
-            for (const auto& m : *months)
+            for (const auto& m : months)
                 values.push_back(double(m.counts.at(g)));
             const QString code = m_figures.groups[g].code;
             series.emplace_back(code.isEmpty() ? m_figures.groups[g].name : code, values);

@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace velmora::reports {
 
 namespace {
@@ -715,9 +717,11 @@ void TFoVypSHB::showRows()
     }
     m_grid->setColumnCount(int(columns.size()));
     m_grid->setHorizontalHeaderLabels(columns);
+    // The rows first and the grid sized once: a period holds a hundred thousand procedures, and a row
+    // inserted at a time costs the grid nearly twice as much.
+    std::vector<QStringList> rows;
     while (q->next()) {
-        const int row = m_grid->rowCount();
-        m_grid->insertRow(row);
+        QStringList texts;
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = q->value(c);
             QString text = v.toString().trimmed();
@@ -727,9 +731,14 @@ void TFoVypSHB::showRows()
                                     : QDate::fromString(text.left(10), Qt::ISODate));
             else if (c == 9)
                 text = czech(QString::number(v.toDouble(), 'f', 2));
-            m_grid->setItem(row, c, new QTableWidgetItem(text));
+            texts << text;
         }
+        rows.push_back(std::move(texts));
     }
+    m_grid->setRowCount(int(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (int c = 0; c < rows[row].size(); ++c)
+            m_grid->setItem(int(row), c, new QTableWidgetItem(rows[row][c]));
     m_lbPocet->setText(QString::number(m_grid->rowCount()) + QStringLiteral("  (Záznamů)"));
 }
 
@@ -753,15 +762,18 @@ void TFoVypSHB::showSummary()
                                  QStringLiteral("KN2"),  QStringLiteral("MNPac")};
     m_grid->setColumnCount(int(headers.size()));
     m_grid->setHorizontalHeaderLabels(headers);
+    std::vector<QStringList> rows;
     while (q->next()) {
-        const int row = m_grid->rowCount();
-        m_grid->insertRow(row);
+        QStringList texts;
         for (int c = 0; c < headers.size(); ++c)
-            m_grid->setItem(row, c,
-                            new QTableWidgetItem(c == 7
-                                                     ? czech(QString::number(q->value(c).toDouble(), 'f', 2))
-                                                     : q->value(c).toString().trimmed()));
+            texts << (c == 7 ? czech(QString::number(q->value(c).toDouble(), 'f', 2))
+                             : q->value(c).toString().trimmed());
+        rows.push_back(std::move(texts));
     }
+    m_grid->setRowCount(int(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (int c = 0; c < rows[row].size(); ++c)
+            m_grid->setItem(int(row), c, new QTableWidgetItem(rows[row][c]));
     m_lbPocet->setText(QString::number(m_grid->rowCount()) + QString::fromUtf8(filter.note));
     auto sums =
         m_db.query(QStringLiteral("select count(distinct RC),sum(VD1),sum(VD2),sum(Pocet),sum(Body),sum(Kc),"

@@ -1,10 +1,13 @@
 #include "reports/Workload.h"
 
 #include "data/Money.h"
+#include "data/SqlValue.h"
 #include "reports/Ratio.h"
 #include "reports/StatisticalReport.h"
 #include "reports/WorkingDays.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace velmora::reports {
@@ -83,23 +86,28 @@ Result<int> Workload::staffHundredths(Database& db, const QString& facilityIcz)
     return staff ? int(staff->halere()) : 0;
 }
 
-QString Workload::conditions(KorkoMode mode)
+QString Workload::periodConditions(KorkoMode mode)
 {
-    QString sql = QStringLiteral("where Pracov.ICZ=:icz and VykUziv.Odbornost<>'999' ");
+    QString sql;
     switch (mode) {
     case KorkoMode::ByBatchDate:
-        return sql + QStringLiteral("and DavkyZP.Datum>=:od and DavkyZP.Datum<:po");
+        return QStringLiteral("DavkyZP.Datum>=:od and DavkyZP.Datum<:po");
     case KorkoMode::PerformedAll:
         break;
     case KorkoMode::PerformedBilled:
-        sql += QStringLiteral("and Vykony.PKDavky<>0 ");
+        sql = QStringLiteral("Vykony.PKDavky<>0 and ");
         break;
     case KorkoMode::PerformedUnbilled:
-        sql += QStringLiteral("and Vykony.PKDavky=0 ");
+        sql = QStringLiteral("Vykony.PKDavky=0 and ");
         break;
     }
     // A date with a time of day still counts on the last day, hence "before the next day".
-    return sql + QStringLiteral("and Vykony.Datum>=:od and Vykony.Datum<:po");
+    return sql + QStringLiteral("Vykony.Datum>=:od and Vykony.Datum<:po");
+}
+
+QString Workload::conditions(KorkoMode mode)
+{
+    return QStringLiteral("where Pracov.ICZ=:icz and VykUziv.Odbornost<>'999' and ") + periodConditions(mode);
 }
 
 SqlParams Workload::bind(const StatPeriod& period)
@@ -109,25 +117,55 @@ SqlParams Workload::bind(const StatPeriod& period)
             {QStringLiteral(":po"), period.to.addDays(1)}};
 }
 
-Result<std::int64_t> Workload::workedMinutes(Database& db, const StatPeriod& period, KorkoMode mode)
+Result<std::vector<Workload::DayMinutes>> Workload::minutesByDay(Database& db, const StatPeriod& range,
+                                                                 KorkoMode mode)
 {
-    const QString join = mode == KorkoMode::ByBatchDate
-                             ? QStringLiteral("join DavkyZP on DavkyZP.IDDavky=Vykony.PKDavky ")
-                             : QString();
-    auto q = db.query(QStringLiteral("select VykUziv.Vykon, VykUziv.KfC, VykUziv.KfJ, "
-                                     "sum(Vykony.Pocet*Vykony.JMinuty) from Vykony "
-                                     "join Pracov on Pracov.Kod=Vykony.RHPrac "
-                                     "join VykUziv on VykUziv.Vykon=Vykony.Vykon %1%2 "
-                                     "group by VykUziv.Vykon, VykUziv.KfC, VykUziv.KfJ")
-                          .arg(join, conditions(mode)),
-                      bind(period));
+    // Summed per day and code by the engine (a few thousand rows for a year); the coefficients are
+    // applied afterwards, exactly, per code. The staff filter is a list of codes so that the index on
+    // (RHPrac, Datum) serves the whole sum.
+    const bool byBatch = mode == KorkoMode::ByBatchDate;
+    const QString day = byBatch ? QStringLiteral("DavkyZP.Datum") : QStringLiteral("Vykony.Datum");
+    auto q = db.query(
+        QStringLiteral("select d.Den, VykUziv.Vykon, VykUziv.KfC, VykUziv.KfJ, d.Minuty from "
+                       "(select %1 as Den, Vykony.Vykon as Vykon, sum(Vykony.Pocet*Vykony.JMinuty) as Minuty "
+                       "from Vykony %2"
+                       "where Vykony.RHPrac in (select Pracov.Kod from Pracov where Pracov.ICZ=:icz) and %3 "
+                       "group by %1, Vykony.Vykon) d "
+                       "join VykUziv on VykUziv.Vykon=d.Vykon where VykUziv.Odbornost<>'999'")
+            .arg(day,
+                 byBatch ? QStringLiteral("join DavkyZP on DavkyZP.IDDavky=Vykony.PKDavky ") : QString(),
+                 periodConditions(mode)),
+        bind(range));
     if (!q)
         return q.status();
+    std::vector<DayMinutes> days;
+    while (q->next())
+        days.push_back({dateOf(q->value(0)), q->value(1).toString().trimmed(), q->value(2), q->value(3),
+                        q->value(4).toLongLong()});
+    return days;
+}
+
+Result<std::int64_t> Workload::sumMinutes(const std::vector<DayMinutes>& days, const QDate& from,
+                                          const QDate& to)
+{
+    // Whole minutes per code first, so that each code's coefficients divide once, as in one sum.
+    struct Code
+    {
+        QVariant kfc;
+        QVariant kfj;
+        std::int64_t minutes = 0;
+    };
+    std::map<QString, Code> codes;
+    for (const DayMinutes& d : days) {
+        if (d.day < from || d.day > to)
+            continue;
+        Code& c = codes.try_emplace(d.code, Code{d.kfc, d.kfj, 0}).first->second;
+        c.minutes += d.minutes;
+    }
     Ratio total;
-    while (q->next()) {
-        const QString code = q->value(0).toString().trimmed();
-        const auto kfc = scaled(q->value(1), kCoefficientScale);
-        const auto kfj = scaled(q->value(2), kCoefficientScale);
+    for (const auto& [code, c] : codes) {
+        const auto kfc = scaled(c.kfc, kCoefficientScale);
+        const auto kfj = scaled(c.kfj, kCoefficientScale);
         if (!kfj || *kfj == 0)
             return Result<std::int64_t>::failure(
                 QStringLiteral(
@@ -139,9 +177,17 @@ Result<std::int64_t> Workload::workedMinutes(Database& db, const StatPeriod& per
                 QStringLiteral("Výkon %1 nemá v seznamu používaných výkonů vyplněný koeficient KfC, "
                                "odpracované minuty nelze spočítat.")
                     .arg(code));
-        total = total + Ratio(Ratio::Int(q->value(3).toLongLong()) * *kfc, *kfj);
+        total = total + Ratio(Ratio::Int(c.minutes) * *kfc, *kfj);
     }
     return total.rounded();
+}
+
+Result<std::int64_t> Workload::workedMinutes(Database& db, const StatPeriod& period, KorkoMode mode)
+{
+    const auto days = minutesByDay(db, period, mode);
+    if (!days)
+        return days.status();
+    return sumMinutes(*days, period.from, period.to);
 }
 
 QString Workload::itemsSql(KorkoMode mode)
@@ -207,6 +253,20 @@ Status Workload::store(Database& db, const StatPeriod& period, const KorkoFigure
         .status();
 }
 
+Result<KorkoFigures> Workload::figures(const StatPeriod& period, int staffHundredths, int hoursPerDay,
+                                       const std::vector<DayMinutes>& days)
+{
+    const auto minutes = sumMinutes(days, period.from, period.to);
+    if (!minutes)
+        return minutes.status();
+    KorkoFigures f;
+    f.staffHundredths = staffHundredths;
+    f.workingDays = WorkingDays::count(period.from, period.to);
+    f.hoursPerDay = hoursPerDay;
+    f.workedMinutes = *minutes;
+    return f;
+}
+
 Result<KorkoFigures> Workload::compute(Database& db, const StatPeriod& period, KorkoMode mode,
                                        int hoursPerDay)
 {
@@ -215,29 +275,69 @@ Result<KorkoFigures> Workload::compute(Database& db, const StatPeriod& period, K
     const auto staff = staffHundredths(db, period.facilityIcz);
     if (!staff)
         return staff.status();
-    const auto minutes = workedMinutes(db, period, mode);
-    if (!minutes)
-        return minutes.status();
-    KorkoFigures f;
-    f.staffHundredths = *staff;
-    f.workingDays = WorkingDays::count(period.from, period.to);
-    f.hoursPerDay = hoursPerDay;
-    f.workedMinutes = *minutes;
-    return f;
+    const auto days = minutesByDay(db, period, mode);
+    if (!days)
+        return days.status();
+    return figures(period, *staff, hoursPerDay, *days);
 }
+
+namespace {
+
+StatPeriod monthOf(const QString& facilityIcz, int year, int month)
+{
+    const QDate first(year, month, 1);
+    return {facilityIcz, first, first.addMonths(1).addDays(-1)};
+}
+
+} // namespace
 
 Result<std::vector<KorkoFigures>> Workload::monthly(Database& db, const QString& facilityIcz, int year,
                                                     KorkoMode mode, int hoursPerDay)
 {
+    const auto staff = staffHundredths(db, facilityIcz);
+    if (!staff)
+        return staff.status();
+    const auto days = minutesByDay(db, {facilityIcz, QDate(year, 1, 1), QDate(year, 12, 31)}, mode);
+    if (!days)
+        return days.status();
     std::vector<KorkoFigures> months;
     for (int month = 1; month <= 12; ++month) {
-        const QDate first(year, month, 1);
-        const auto f = compute(db, {facilityIcz, first, first.addMonths(1).addDays(-1)}, mode, hoursPerDay);
+        const auto f = figures(monthOf(facilityIcz, year, month), *staff, hoursPerDay, *days);
         if (!f)
             return f.status();
         months.push_back(*f);
     }
     return months;
+}
+
+Result<Workload::WithMonths> Workload::computeWithMonths(Database& db, const StatPeriod& period,
+                                                         KorkoMode mode, int hoursPerDay)
+{
+    if (Status s = checkPeriod(period.from, period.to); !s)
+        return s;
+    const auto staff = staffHundredths(db, period.facilityIcz);
+    if (!staff)
+        return staff.status();
+    const int year = period.from.year();
+    const StatPeriod range{period.facilityIcz, std::min(period.from, QDate(year, 1, 1)),
+                           std::max(period.to, QDate(year, 12, 31))};
+    const auto days = minutesByDay(db, range, mode);
+    if (!days)
+        return days.status();
+    WithMonths result;
+    const auto f = figures(period, *staff, hoursPerDay, *days);
+    if (!f)
+        return f.status();
+    result.period = *f;
+    for (int month = 1; month <= 12; ++month) {
+        const auto m = figures(monthOf(period.facilityIcz, year, month), *staff, hoursPerDay, *days);
+        if (!m) {
+            result.months.clear();
+            break;
+        }
+        result.months.push_back(*m);
+    }
+    return result;
 }
 
 } // namespace velmora::reports

@@ -47,8 +47,34 @@ public:
     static Result<std::vector<KorkoFigures>> monthly(Database& db, const QString& facilityIcz, int year,
                                                      KorkoMode mode, int hoursPerDay);
 
+    // The workload of the period and of every month of its first year, from one pass over the
+    // procedures. `months` stays empty when one of them cannot be computed (the chart is then left out).
+    struct WithMonths
+    {
+        KorkoFigures period;
+        std::vector<KorkoFigures> months;
+    };
+    static Result<WithMonths> computeWithMonths(Database& db, const StatPeriod& period, KorkoMode mode,
+                                                int hoursPerDay);
+
 private:
+    // Count times unit minutes of one procedure code on one day, with the code's coefficients.
+    struct DayMinutes
+    {
+        QDate day;
+        QString code;
+        QVariant kfc;
+        QVariant kfj;
+        std::int64_t minutes = 0;
+    };
+    static Result<std::vector<DayMinutes>> minutesByDay(Database& db, const StatPeriod& range, KorkoMode mode);
+    // The worked minutes of the days from `from` to `to` out of `days`.
+    static Result<std::int64_t> sumMinutes(const std::vector<DayMinutes>& days, const QDate& from,
+                                           const QDate& to);
+    static Result<KorkoFigures> figures(const StatPeriod& period, int staffHundredths, int hoursPerDay,
+                                        const std::vector<DayMinutes>& days);
     static QString conditions(KorkoMode mode);
+    static QString periodConditions(KorkoMode mode);
 };
 
 } // namespace velmora::reports

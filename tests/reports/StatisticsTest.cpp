@@ -92,6 +92,59 @@ TEST_F(StatisticsTest, ZeroKfjStopsWithTheProcedureNamed)
     EXPECT_TRUE(minutes.message().contains(QStringLiteral("KfJ")));
 }
 
+TEST_F(StatisticsTest, OnePassGivesWhatThePeriodAndTheMonthsGiveAlone)
+{
+    // The windows read the period and the chart's months from one pass over a wider range; each figure
+    // must equal its own computation, at the turn of a year and with a time of day on the last day.
+    struct Case
+    {
+        QDate from;
+        QDate to;
+        std::int64_t minutes; // KORKO, by date performed
+    };
+    const Case cases[] = {{kFrom, kTo, 138},
+                          {QDate(2024, 12, 15), QDate(2025, 2, 10), 123}, // 30 + 60 + 30 + 3.33
+                          {QDate(2025, 3, 31), QDate(2025, 3, 31), 45}};
+    for (const Case& c : cases) {
+        const StatPeriod p{kFacility, c.from, c.to};
+        for (const KorkoMode mode : {KorkoMode::PerformedAll, KorkoMode::ByBatchDate}) {
+            const auto both = Workload::computeWithMonths(db(), p, mode, 8);
+            const auto alone = Workload::compute(db(), p, mode, 8);
+            const auto months = Workload::monthly(db(), kFacility, c.from.year(), mode, 8);
+            ASSERT_TRUE(both.ok() && alone.ok() && months.ok()) << both.message().toStdString();
+            EXPECT_EQ(both->period.workedMinutes, alone->workedMinutes) << c.from.toString().toStdString();
+            EXPECT_EQ(both->period.workingDays, alone->workingDays);
+            ASSERT_EQ(both->months.size(), 12u);
+            for (std::size_t m = 0; m < 12; ++m)
+                EXPECT_EQ(both->months[m].workedMinutes, months->at(m).workedMinutes) << m;
+            if (mode == KorkoMode::PerformedAll)
+                EXPECT_EQ(both->period.workedMinutes, c.minutes) << c.from.toString().toStdString();
+        }
+        const auto report = StatisticalReport::computeWithMonths(db(), p, ReferralState::All);
+        const auto reportAlone = StatisticalReport::compute(db(), p, ReferralState::All);
+        const auto groupMonths = StatisticalReport::monthlyGroups(db(), p, ReferralState::All);
+        ASSERT_TRUE(report.ok() && reportAlone.ok() && groupMonths.ok());
+        ASSERT_EQ(report->figures.groups.size(), reportAlone->groups.size());
+        for (std::size_t g = 0; g < report->figures.groups.size(); ++g)
+            EXPECT_EQ(report->figures.groups[g].count, reportAlone->groups[g].count) << g;
+        ASSERT_EQ(report->months.size(), groupMonths->size());
+        for (std::size_t m = 0; m < report->months.size(); ++m)
+            EXPECT_EQ(report->months[m].counts, groupMonths->at(m).counts) << m;
+    }
+}
+
+TEST_F(StatisticsTest, AMonthThatCannotBeComputedLeavesTheChartOutNotThePeriod)
+{
+    // 21221 of 3.2. cannot be converted; January alone still can.
+    run(QStringLiteral("update VykUziv set KfJ=0 where Vykon='21221'"));
+    const auto january =
+        Workload::computeWithMonths(db(), {kFacility, kFrom, QDate(2025, 1, 31)}, KorkoMode::PerformedAll, 8);
+    ASSERT_TRUE(january.ok()) << january.message().toStdString();
+    EXPECT_EQ(january->period.workedMinutes, 60);
+    EXPECT_TRUE(january->months.empty());
+    EXPECT_FALSE(Workload::computeWithMonths(db(), period(), KorkoMode::PerformedAll, 8).ok());
+}
+
 TEST_F(StatisticsTest, BadInputIsRefused)
 {
     EXPECT_EQ(Workload::checkPeriod(kTo, kFrom).message(), QStringLiteral("Špatný rozsah datumů Od-Do."));
