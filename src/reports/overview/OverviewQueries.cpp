@@ -1,5 +1,6 @@
 #include "reports/overview/OverviewQueries.h"
 
+#include "data/PrefixSearch.h"
 #include "data/SqlDialect.h"
 
 namespace velmora {
@@ -95,8 +96,17 @@ QString OverviewQueries::age() const
 
 void OverviewQueries::patientConditions(Lines& l) const
 {
-    if (m_c.given(QStringLiteral("RCPac")))
-        l.add(QStringLiteral("and ") + l.like(QStringLiteral("Pacienti.RC"), m_c.text(QStringLiteral("RCPac"))));
+    if (m_c.given(QStringLiteral("RCPac"))) {
+        const QString prefix = m_c.text(QStringLiteral("RCPac"));
+        l.add(QStringLiteral("and ") + l.like(QStringLiteral("Pacienti.RC"), prefix));
+        // The birth numbers beginning with the digits lie in one range of the column's index: the server
+        // seeks there instead of testing every patient.
+        for (const PrefixSearch::Range& r : PrefixSearch::ranges(prefix, false)) {
+            l.add(QStringLiteral("and Pacienti.RC>=%1").arg(l.bind(r.from)));
+            if (!r.to.isEmpty())
+                l.add(QStringLiteral("and Pacienti.RC<%1").arg(l.bind(r.to)));
+        }
+    }
     if (m_c.given(QStringLiteral("VekOd")) && m_c.given(QStringLiteral("VekDo")))
         l.add(QStringLiteral("and %1 between %2 and %3")
                   .arg(age(), l.bind(*m_c.number(QStringLiteral("VekOd"))), l.bind(*m_c.number(QStringLiteral("VekDo")))));
