@@ -1,7 +1,9 @@
 // Confirming an overview selection on a practice's whole history, as the overview window does it: the
 // rebuild of every page with its counts and sums (the pages' first rows read, the summary of frequent
-// patients left until its page is shown). Beside it the engine alone: the procedures page's count query of
-// the same selection, and every statement the rebuild sent, run again reading every value. Then the
+// patients left until its page is shown), and the processor time of this process meanwhile (on SQLite the
+// engine's work too, so it tells what an unloaded machine needs). Beside it the engine alone: the
+// procedures page's count query of the same selection, and every statement the rebuild sent, run again
+// reading every value. Then the
 // summary as its page shows it, and the procedures page read lazily: opening all procedures beside one
 // patient's, the last row, a row in the middle and the page after it.
 //   overview_bench sqlite FILE.db [--runs N] [--trace]
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -36,6 +39,15 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Processor time of this process: on SQLite the engine's work and the program's together, whatever the
+// load of the machine; on PostgreSQL the program's side only.
+double cpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double milliseconds(const std::function<bool()>& run)
@@ -195,13 +207,13 @@ int main(int argc, char** argv)
     };
 
     Recorder recorder(db);
-    std::printf("\n%-28s %10s %9s %6s %10s %6s %6s %10s %10s\n", "selection", "rebuild ms", "count ms", "ratio",
-                "stmts ms", "ratio", "stmts", "summary ms", "procedures");
+    std::printf("\n%-28s %10s %8s %9s %6s %10s %6s %6s %10s %10s\n", "selection", "rebuild ms", "cpu ms", "count ms",
+                "ratio", "stmts ms", "ratio", "stmts", "summary ms", "procedures");
     for (const auto& s : selections) {
         const auto criteria = OverviewCriteria::parse(s.criteria);
         const auto normal = criteria->normalised();
         OverviewEngine engine(db, true);
-        std::vector<double> rebuild, alone, statements, summary;
+        std::vector<double> rebuild, cpu, alone, statements, summary;
         const OverviewStatement procedures = OverviewQueries(db.dialect(), *normal).procedures();
         const QString count = procedures.countText(QStringLiteral(
             "select count(*), sum(Vykony.Pocet), sum(Vykony.Pocet*Vykony.JMinuty), sum(Vykony.Pocet*Vykony.JBody), "
@@ -209,9 +221,11 @@ int main(int argc, char** argv)
         std::vector<Sent> sent;
         for (int run = 0; run < runs; ++run) {
             recorder.start();
+            const double cpuBefore = cpuMilliseconds();
             rebuild.push_back(milliseconds([&] {
                 return engine.confirm(*criteria).ok() && paintFirstScreen(engine.page(OverviewPage::Patients));
             }));
+            cpu.push_back(cpuMilliseconds() - cpuBefore);
             const qint64 end = recorder.stop();
             sent = recorder.sent();
             if (trace && run == runs - 1)
@@ -232,8 +246,9 @@ int main(int argc, char** argv)
         const double r = median(rebuild);
         const double a = median(alone);
         const double st = median(statements);
-        std::printf("%-28s %10.1f %9.1f %6.2f %10.1f %6.2f %6zu %10.1f %10lld\n", s.name, r, a, a > 0 ? r / a : 0.0, st,
-                    st > 0 ? r / st : 0.0, sent.size(), median(summary), engine.totals().procedureRows);
+        std::printf("%-28s %10.1f %8.1f %9.1f %6.2f %10.1f %6.2f %6zu %10.1f %10lld\n", s.name, r, median(cpu), a,
+                    a > 0 ? r / a : 0.0, st, st > 0 ? r / st : 0.0, sent.size(), median(summary),
+                    engine.totals().procedureRows);
         bench::printResult((QByteArrayLiteral("overview rebuild: ") + s.name).constData(), r, st);
         bench::printResult((QByteArrayLiteral("overview summary: ") + s.name).constData(), median(summary), 0);
     }
