@@ -11,7 +11,8 @@
 //   overview_bench --practice DIR [--runs N] [--trace]                  (the practice of scripts/bench.sh)
 // The database is an existing program database, e.g. one filled by "velmora-admin demo --patients 100000".
 // --trace prints the statements of each selection's last rebuild with the time until the next one, --plan
-// also the engine's plan of each (SQLite: EXPLAIN QUERY PLAN; PostgreSQL: EXPLAIN ANALYZE, run again).
+// also the engine's plan of each (SQLite: EXPLAIN QUERY PLAN; PostgreSQL: EXPLAIN ANALYZE, run again, only
+// for statements without values, since the program prepares the others and EXPLAIN cannot be prepared).
 #include "PracticeDatabase.h"
 #include "BenchArguments.h"
 #include "data/Database.h"
@@ -124,6 +125,10 @@ bool runAgain(Database& db, const std::vector<Sent>& statements)
 void printPlan(Database& db, const Sent& s)
 {
     const bool sqlite = db.engine() == Engine::SQLite;
+    if (!sqlite && !s.params.isEmpty()) {
+        std::printf("      (a prepared statement: explain it in psql)\n");
+        return;
+    }
     auto q = db.query((sqlite ? QStringLiteral("explain query plan ") : QStringLiteral("explain analyze ")) + s.sql,
                       s.params);
     if (!q) {
