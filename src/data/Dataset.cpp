@@ -2,11 +2,13 @@
 
 #include "data/PrefixSearch.h"
 
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSet>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace velmora {
@@ -483,6 +485,15 @@ Status Dataset::setupFields(const QSqlRecord& record)
             }
             m_keyColumns << c;
         }
+        m_orderColumns.clear();
+        for (const OrderColumn& o : m_order) {
+            const int c = record.indexOf(o.column) >= 0 ? record.indexOf(o.column) : record.indexOf(o.column.toLower());
+            if (c < 0) {
+                m_orderColumns.clear();
+                return Status::failure(QStringLiteral("Příkaz nevrací sloupec řazení %1.").arg(o.column));
+            }
+            m_orderColumns << c;
+        }
     }
     return {};
 }
@@ -548,6 +559,14 @@ int Dataset::firstPositionOf(const QVariantList& keys) const
     const auto matches = [&](const QVariant& k) {
         return wholeNumber(k) ? numbers.contains(k.toLongLong()) : texts.contains(keyText(k));
     };
+    if (m_paged) {
+        // Only the pages read so far; the server finds the others (locateKey).
+        for (const auto& [page, rows] : m_pagesRead)
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (!rows[i]->missing && matches(keyOf(*rows[i])))
+                    return page * m_pageSize + int(i);
+        return -1;
+    }
     const int count = recordCount();
     for (int i = 0; i < count; ++i)
         if (matches(m_keyed ? m_keys[size_t(i)] : keyOf(*m_rows[size_t(i)])))
@@ -566,6 +585,10 @@ void Dataset::resetStorage()
     m_buffer.reset();
     m_recNo = -1;
     m_keyed = false;
+    m_paged = false;
+    m_pagedCount = 0;
+    m_pagesRead.clear();
+    m_pagesReadOrder.clear();
 }
 
 void Dataset::cacheRow(const QString& key, const RowPtr& row) const
@@ -661,6 +684,8 @@ RowPtr Dataset::rowAt(int row) const
         return (m_state == State::Insert && row == count) ? m_buffer : RowPtr();
     if (m_state == State::Edit && row == m_recNo)
         return m_buffer;
+    if (m_paged)
+        return pagedRow(row);
     if (!m_keyed)
         return m_rows[size_t(row)];
     const QString key = keyText(m_keys[size_t(row)]);
@@ -703,6 +728,8 @@ RowPtr Dataset::currentRow() const
 
 int Dataset::recordCount() const
 {
+    if (m_paged)
+        return m_pagedCount;
     return m_keyed ? int(m_keys.size()) : int(m_rows.size());
 }
 
@@ -796,6 +823,9 @@ void Dataset::invalidateCalculated()
         reset(row);
     for (const RowPtr& row : std::as_const(m_cache))
         reset(row);
+    for (const auto& page : m_pagesRead)
+        for (const RowPtr& row : page.second)
+            reset(row);
     reset(m_current);
     reset(m_buffer);
     if (isActive())
@@ -818,6 +848,225 @@ QVariant Dataset::writeValue(const Field* f, const QVariant& value) const
 {
     const Result<QVariant> v = f->coerce(value); // pads fixed-width codes
     return bindValue(v ? *v : value);
+}
+
+// --- Dataset: paging in the statement's order ----------------------------------------------------------
+
+Status Dataset::setOrderedPaging(const std::vector<OrderColumn>& order)
+{
+    // The names go into SQL text: plain identifiers only.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const OrderColumn& o : order)
+        if (!identifier.match(o.column).hasMatch())
+            return Status::failure(QStringLiteral("Neplatný sloupec řazení %1.").arg(o.column));
+    if (isActive())
+        close();
+    m_order = order;
+    return {};
+}
+
+RowPtr Dataset::missingRow() const
+{
+    auto row = std::make_shared<Row>();
+    row->values.resize(m_columnCount);
+    row->original.resize(m_columnCount);
+    row->missing = true;
+    return row;
+}
+
+QString Dataset::orderText(bool reversed) const
+{
+    QStringList parts;
+    for (const OrderColumn& o : m_order)
+        parts << QStringLiteral("q.") + o.column +
+                     ((o.descending != reversed) ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+    return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+// The rows strictly after `row` in the order (forward) or strictly before it. SQLite sorts NULL below
+// every value, PostgreSQL above; a column's NULLs therefore come after its values when the engine puts
+// them there in the direction walked, and a row whose value is NULL ties only with NULLs.
+QString Dataset::beyond(const Row& row, bool forward, SqlParams& params) const
+{
+    const bool nullsHigh = m_db.engine() == Engine::PostgreSQL;
+    QStringList alternatives;
+    QStringList equalSoFar;
+    QString leading; // a plain range on the first column, so the server can seek in its index
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        const QString column = QStringLiteral("q.") + m_order[i].column;
+        const QVariant value = row.original.value(m_orderColumns.value(int(i), -1));
+        // Walking towards smaller values: a forward walk of a descending column, a backward one of an
+        // ascending column.
+        const bool descending = m_order[i].descending == forward;
+        const bool nullsLater = nullsHigh != descending;
+        const bool isNull = value.isNull() || !value.isValid();
+        // One name per use: a name bound twice is not safe with every driver.
+        const QString p = QStringLiteral(":vm_o%1").arg(i);
+        const QString pe = QStringLiteral(":vm_e%1").arg(i);
+        const QString pl = QStringLiteral(":vm_l%1").arg(i);
+        if (!isNull)
+            params.insert(p, bindValue(value));
+        QString after;
+        if (isNull)
+            after = nullsLater ? QString() : column + QStringLiteral(" is not null");
+        else
+            after = QStringLiteral("%1%2%3").arg(column, descending ? QStringLiteral("<") : QStringLiteral(">"), p) +
+                    (nullsLater ? QStringLiteral(" or ") + column + QStringLiteral(" is null") : QString());
+        if (!after.isEmpty()) {
+            QStringList terms = equalSoFar;
+            terms << QLatin1Char('(') + after + QLatin1Char(')');
+            alternatives << QLatin1Char('(') + terms.join(QStringLiteral(" and ")) + QLatin1Char(')');
+        }
+        if (i == 0 && !isNull && !nullsLater) {
+            params.insert(pl, bindValue(value));
+            leading = QStringLiteral("%1%2%3").arg(column, descending ? QStringLiteral("<=") : QStringLiteral(">="), pl);
+        }
+        if (i + 1 == m_order.size())
+            break;
+        if (!isNull)
+            params.insert(pe, bindValue(value));
+        equalSoFar << (isNull ? column + QStringLiteral(" is null") : QStringLiteral("%1=%2").arg(column, pe));
+    }
+    if (alternatives.isEmpty())
+        return QStringLiteral("1=0");
+    const QString any = QLatin1Char('(') + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return leading.isEmpty() ? any : leading + QStringLiteral(" and ") + any;
+}
+
+Result<std::vector<RowPtr>> Dataset::selectOrdered(const QString& condition, SqlParams params, bool reversed,
+                                                   int rows, int offset)
+{
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        params.insert(it.key(), it.value());
+    QString sql = QStringLiteral("select * from ") + wrapped();
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" where ") + condition;
+    sql += orderText(reversed) + QStringLiteral(" limit :vm_rows");
+    params.insert(QStringLiteral(":vm_rows"), rows);
+    if (offset > 0) {
+        sql += QStringLiteral(" offset :vm_skip");
+        params.insert(QStringLiteral(":vm_skip"), offset);
+    }
+    auto q = m_db.query(sql, params);
+    if (!q)
+        return q.status();
+    if (m_columnCount == 0 || m_columnFields.isEmpty())
+        if (Status s = setupFields(q->record()); !s)
+            return s;
+    std::vector<RowPtr> found;
+    while (q->next())
+        found.push_back(convertRow(*q));
+    if (reversed)
+        std::reverse(found.begin(), found.end());
+    return found;
+}
+
+Status Dataset::openPaged()
+{
+    const qint64 known = m_knownCount;
+    m_knownCount = -1;
+    // Without a count, one row more than a page tells whether the first page is all there is.
+    const int firstRows = known >= 0 ? int(std::min<qint64>(known, m_pageSize)) : m_pageSize + 1;
+    auto first = selectOrdered({}, {}, false, firstRows, 0);
+    if (!first)
+        return first.status();
+    qint64 count = known;
+    if (count < 0 && int(first->size()) <= m_pageSize) {
+        count = qint64(first->size());
+    } else if (count < 0) {
+        first->pop_back();
+        auto n = m_db.scalar(QStringLiteral("select count(*) from ") + wrapped(), m_params);
+        if (!n)
+            return n.status();
+        count = n->toLongLong();
+    }
+    m_paged = true;
+    m_pagedCount = int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+    const int want = std::min(m_pageSize, m_pagedCount);
+    while (int(first->size()) < want) // fewer rows than counted: the rest were deleted since
+        first->push_back(missingRow());
+    first->resize(size_t(want));
+    if (want > 0) {
+        m_pagesRead[0] = std::move(*first);
+        m_pagesReadOrder.push_back(0);
+    }
+    return {};
+}
+
+Result<std::vector<RowPtr>> Dataset::readPage(int page)
+{
+    const int start = page * m_pageSize;
+    const int want = std::min(m_pageSize, m_pagedCount - start);
+    if (want <= 0)
+        return std::vector<RowPtr>{};
+    SqlParams params;
+    Result<std::vector<RowPtr>> rows = std::vector<RowPtr>{};
+    const auto before = m_pagesRead.find(page - 1);
+    const auto after = m_pagesRead.find(page + 1);
+    if (before != m_pagesRead.end() && int(before->second.size()) == m_pageSize && !before->second.back()->missing) {
+        const QString condition = beyond(*before->second.back(), true, params);
+        rows = selectOrdered(condition, params, false, want, 0);
+    } else if (after != m_pagesRead.end() && !after->second.empty() && !after->second.front()->missing) {
+        const QString condition = beyond(*after->second.front(), false, params);
+        rows = selectOrdered(condition, params, true, want, 0);
+    } else if (start <= m_pagedCount - start - want) {
+        rows = selectOrdered({}, params, false, want, start);
+    } else {
+        rows = selectOrdered({}, params, true, want, m_pagedCount - start - want);
+    }
+    if (!rows)
+        return rows;
+    if (int(rows->size()) < want) {
+        // Rows deleted since the count: the ones that are there first, the gap at the end of the page.
+        while (int(rows->size()) < want)
+            rows->push_back(missingRow());
+    }
+    return rows;
+}
+
+RowPtr Dataset::pagedRow(int row) const
+{
+    const int page = row / m_pageSize;
+    auto it = m_pagesRead.find(page);
+    if (it == m_pagesRead.end()) {
+        if (row == m_recNo && m_current)
+            return m_current; // under the cursor, though its page was let go
+        auto self = const_cast<Dataset*>(this);
+        auto rows = self->readPage(page);
+        if (!rows)
+            return missingRow();
+        it = m_pagesRead.emplace(page, std::move(*rows)).first;
+        m_pagesReadOrder.push_back(page);
+        const size_t kept = size_t(std::max(2, m_cacheLimit / m_pageSize));
+        while (m_pagesReadOrder.size() > kept) {
+            if (m_pagesReadOrder.front() != page)
+                m_pagesRead.erase(m_pagesReadOrder.front());
+            m_pagesReadOrder.pop_front();
+        }
+    }
+    const size_t at = size_t(row - page * m_pageSize);
+    return at < it->second.size() ? it->second[at] : missingRow();
+}
+
+// The position of a row is the number of rows before it in the order.
+int Dataset::pagedPositionOf(const RowPtr& row)
+{
+    SqlParams params = m_params;
+    const QString condition = beyond(*row, false, params);
+    auto n = m_db.scalar(QStringLiteral("select count(*) from ") + wrapped() + QStringLiteral(" where ") + condition,
+                         params);
+    return n ? int(n->toLongLong()) : -1;
+}
+
+// The first row, in the order, meeting any of the conditions; then its position.
+bool Dataset::locatePaged(const QStringList& sqlConditions, const SqlParams& sqlParams)
+{
+    const QString condition = QStringLiteral("(") + sqlConditions.join(QStringLiteral(") or (")) + QLatin1Char(')');
+    auto found = selectOrdered(condition, sqlParams, false, 1, 0);
+    if (!found || found->empty())
+        return false;
+    const int pos = pagedPositionOf(found->front());
+    return pos >= 0 && pos < m_pagedCount && moveTo(pos);
 }
 
 // --- Dataset: lifecycle -----------------------------------------------------------------------------
@@ -844,7 +1093,18 @@ Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
     m_columnCount = 0;
     m_columnFields.clear();
 
-    if (!m_keyFields.isEmpty()) {
+    if (!m_order.empty()) {
+        if (Status s = openPaged(); !s) {
+            resetStorage();
+            m_state = State::Inactive;
+            if (wasActive) {
+                emit rowsReset();
+                emit stateChanged(m_state);
+                emit closed();
+            }
+            return s;
+        }
+    } else if (!m_keyFields.isEmpty()) {
         auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) +
                                 QStringLiteral(" from ") + wrapped(),
                             m_params);
@@ -877,7 +1137,7 @@ Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
             }
         }
     }
-    if (!m_keyed) {
+    if (!m_keyed && !m_paged) {
         auto q = m_db.query(statementText(m_sql), m_params);
         if (!q) {
             m_state = State::Inactive;
@@ -1024,6 +1284,16 @@ bool Dataset::locateKey(const QVariantList& key)
     if (!isActive() || key.isEmpty())
         return false;
     const int pos = positionOfKey(key.size() == 1 ? key.first() : QVariant(key));
+    if (pos < 0 && m_paged && key.size() == m_keyFields.size()) {
+        QStringList parts;
+        SqlParams params;
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            const QString p = QStringLiteral(":vm_key%1").arg(i);
+            parts << QStringLiteral("q.%1=%2").arg(m_keyFields[i], p);
+            params.insert(p, bindValue(key[i]));
+        }
+        return locatePaged({parts.join(QStringLiteral(" and "))}, params);
+    }
     return pos >= 0 && moveTo(pos);
 }
 
@@ -1033,6 +1303,8 @@ bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)
     if (!isActive() || !f)
         return false;
     const bool columnOfSchema = f->isData() && f->m_index >= 0 && anySchemaColumn(f->name());
+    if (m_paged && columnOfSchema && !sqlConditions.isEmpty())
+        return locatePaged(sqlConditions, sqlParams);
     if (m_keyed && columnOfSchema && !sqlConditions.isEmpty()) {
         // The server gives the first row of each condition in the statement's own order (the order the
         // keys were read in); the earliest of them wins.

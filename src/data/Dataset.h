@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -137,6 +138,26 @@ public:
     // only when a row is read.
     void setAutoCalc(bool on) { m_autoCalc = on; }
 
+    // --- paging in the statement's order --------------------------------------------------------------
+    // For results too large to list their keys at opening (an overview page of a million procedures).
+    // The statement then has no "order by" of its own; the dataset orders it by these result columns,
+    // which together must single out a row (end with the key). open() takes the row count given by
+    // setKnownRowCount (or counts, unless the first page already shows the end) and reads the first page
+    // ("order by ... limit"). Any other page is read when it is first shown: next to a page already read
+    // by seeking past that page's last (or before its first) row's order values, elsewhere by its offset,
+    // counted from the nearer end (the back half in reversed order, so the last row is as quick as the
+    // first). NULLs are placed as each engine orders them. Such a dataset is read-only; after a refresh
+    // it returns to the same key only when that row's page is still read, else to the same position.
+    struct OrderColumn
+    {
+        QString column; // a column of the statement's result, a plain identifier
+        bool descending = false;
+    };
+    Status setOrderedPaging(const std::vector<OrderColumn>& order);
+    bool isOrderedPaging() const { return !m_order.empty(); }
+    // The number of rows the next open() will find, counted already by the caller (used once).
+    void setKnownRowCount(qint64 rows) { m_knownCount = rows; }
+
     // Master-detail: whenever the master's current row changes, this dataset re-opens with each
     // parameter set to the master's field.
     void setMaster(Dataset* master, const std::vector<ParamLink>& links);
@@ -152,7 +173,7 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
-    bool isFullyFetchedAtOpen() const { return !m_keyed; }
+    bool isFullyFetchedAtOpen() const { return !m_keyed && !m_paged; }
 
     // --- navigation ---------------------------------------------------------------------------------
     int recordCount() const;
@@ -173,7 +194,7 @@ public:
     QVariantList currentKey() const;
 
     // --- editing ------------------------------------------------------------------------------------
-    bool canModify() const { return m_table != nullptr; }
+    bool canModify() const { return m_table != nullptr && m_order.empty(); }
     Status edit();
     Status insert();
     Status post();
@@ -294,6 +315,17 @@ private:
     bool locateBy(const Field* f, const std::function<bool(const QVariant&)>& match,
                   const QStringList& sqlConditions, const SqlParams& sqlParams);
     void resetStorage();
+    // Ordered paging.
+    Status openPaged();
+    detail::RowPtr pagedRow(int row) const;
+    Result<std::vector<detail::RowPtr>> readPage(int page);
+    Result<std::vector<detail::RowPtr>> selectOrdered(const QString& condition, SqlParams params, bool reversed,
+                                                      int rows, int offset);
+    QString orderText(bool reversed) const;
+    QString beyond(const detail::Row& row, bool forward, SqlParams& params) const;
+    int pagedPositionOf(const detail::RowPtr& row);
+    bool locatePaged(const QStringList& sqlConditions, const SqlParams& sqlParams);
+    detail::RowPtr missingRow() const;
 
     Database& m_db;
     QString m_sql;
@@ -314,6 +346,13 @@ private:
     std::vector<QVariant> m_keys;       // keyed: every row's key, in order
     std::vector<detail::RowPtr> m_rows; // otherwise: every row
     mutable QHash<QString, detail::RowPtr> m_cache;
+    std::vector<OrderColumn> m_order; // ordered paging, when not empty
+    QVector<int> m_orderColumns;      // their statement columns
+    qint64 m_knownCount = -1;
+    bool m_paged = false; // open in ordered paging
+    int m_pagedCount = 0;
+    mutable std::map<int, std::vector<detail::RowPtr>> m_pagesRead; // page number -> its rows
+    mutable std::deque<int> m_pagesReadOrder;
     mutable std::deque<QString> m_cacheOrder;
     int m_recNo = -1;
     detail::RowPtr m_current; // the row under the cursor, kept while it is there

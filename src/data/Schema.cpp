@@ -258,6 +258,9 @@ const std::vector<Index>& indexes()
         {QStringLiteral("IXVykonyDoklad"), QStringLiteral("Vykony"),
          {QStringLiteral("Davka"), QStringLiteral("Doklad")}},
         {QStringLiteral("IXZadankyPacient"), QStringLiteral("Zadanky"), {QStringLiteral("PKPacienta")}},
+        // The overview: a document alone (the document chain), the referrals page in its order of dates.
+        {QStringLiteral("IXVykonyCisloDokladu"), QStringLiteral("Vykony"), {QStringLiteral("Doklad")}},
+        {QStringLiteral("IXZadankyDatum"), QStringLiteral("Zadanky"), {QStringLiteral("DatumZad")}},
         {QStringLiteral("IXPacientiJmeno"), QStringLiteral("Pacienti"),
          {QStringLiteral("Prijmeni"), QStringLiteral("Jmeno")}},
         // The card's list in its whole order: a search stops at its first match and the list opens

@@ -45,6 +45,7 @@ struct OverviewEngine::State
     bool nextVisitDay = false;
     bool withoutDependants = false;
     bool built = false;
+    bool summaryWaiting = false; // built, but its summary not read yet
 };
 
 OverviewEngine::OverviewEngine(Database& db, bool fullAccess)
@@ -57,13 +58,45 @@ OverviewEngine::~OverviewEngine() = default;
 const OverviewCriteria& OverviewEngine::selection() const { return m_shown->selection; }
 SummaryOrder OverviewEngine::summaryOrder() const { return m_shown->order; }
 bool OverviewEngine::withoutDependants() const { return m_shown->withoutDependants; }
-const OverviewTotals& OverviewEngine::totals() const { return m_shown->totals; }
 bool OverviewEngine::hadNextVisitDay() const { return m_shown->nextVisitDay; }
 bool OverviewEngine::isBuilt() const { return m_shown->built; }
+bool OverviewEngine::summaryWaiting() const { return m_shown->summaryWaiting; }
+
+const OverviewTotals& OverviewEngine::totals() const
+{
+    waitingSummary();
+    return m_shown->totals;
+}
+
+const OverviewTotals& OverviewEngine::knownTotals() const
+{
+    return m_shown->totals;
+}
 
 Dataset* OverviewEngine::page(OverviewPage page) const
 {
+    if (page == OverviewPage::Summary)
+        waitingSummary();
     return m_shown->pages[size_t(page)].get();
+}
+
+// The accessors promise the summary: read it on their first call. A failure leaves it waiting (no rows,
+// no figures), and buildSummary() tells why.
+void OverviewEngine::waitingSummary() const
+{
+    if (m_shown->summaryWaiting)
+        const_cast<OverviewEngine*>(this)->buildSummary();
+}
+
+Status OverviewEngine::buildSummary()
+{
+    State& state = *m_shown;
+    if (!state.summaryWaiting)
+        return {};
+    if (Status s = openSummary(state, OverviewQueries(m_db.dialect(), state.selection), SummaryOrder::ByCount); !s)
+        return failed(s);
+    state.summaryWaiting = false;
+    return {};
 }
 
 std::optional<OverviewStatement> OverviewEngine::statement(OverviewPage page) const
@@ -107,14 +140,26 @@ Status OverviewEngine::setWithoutDependants(bool on)
     return {};
 }
 
-Status OverviewEngine::openPage(State& state, OverviewPage page, const OverviewStatement& statement)
+Status OverviewEngine::openPage(State& state, OverviewPage page, const OverviewStatement& statement, qint64 rows)
 {
     auto ds = std::make_unique<Dataset>(m_db);
     ds->setSourceTables(sourceTables(page));
     if (const QString key = OverviewPages::keyField(page); !key.isEmpty())
         if (Status s = ds->setKeyFields({key}); !s)
             return s;
-    ds->setSql(statement.text(), statement.params);
+    if (statement.sort.empty()) {
+        ds->setSql(statement.text(), statement.params);
+    } else {
+        // Read in parts in the page's order: no list of every key at opening.
+        std::vector<Dataset::OrderColumn> order;
+        for (const OverviewStatement::Sort& key : statement.sort)
+            order.push_back({key.column, key.descending});
+        if (Status s = ds->setOrderedPaging(order); !s)
+            return s;
+        ds->setSql(statement.unorderedText(), statement.params);
+        if (rows >= 0)
+            ds->setKnownRowCount(rows);
+    }
     if (Status s = ds->open(); !s)
         return s;
     state.pages[size_t(page)] = std::move(ds);
@@ -122,9 +167,13 @@ Status OverviewEngine::openPage(State& state, OverviewPage page, const OverviewS
     return {};
 }
 
-Result<std::vector<QVariant>> OverviewEngine::firstRow(const QString& sql, const SqlParams& params)
+Result<std::vector<QVariant>> OverviewEngine::counts(const std::vector<std::pair<const OverviewStatement*, QString>>& heads)
 {
-    auto q = m_db.query(sql, params);
+    SqlParams params;
+    for (const auto& head : heads)
+        for (auto it = head.first->params.cbegin(); it != head.first->params.cend(); ++it)
+            params.insert(it.key(), it.value());
+    auto q = m_db.query(OverviewStatement::countsText(heads), params);
     if (!q)
         return q.status();
     std::vector<QVariant> values;
@@ -149,15 +198,6 @@ Status OverviewEngine::openSummary(State& state, const OverviewQueries& queries,
     return {};
 }
 
-Result<std::vector<QVariant>> OverviewEngine::openCounted(State& state, OverviewPage page,
-                                                           const OverviewStatement& statement,
-                                                           const QString& countSelect)
-{
-    if (Status s = openPage(state, page, statement); !s)
-        return s;
-    return firstRow(statement.countText(countSelect), statement.params);
-}
-
 Status OverviewEngine::build(State& state, const OverviewCriteria& criteria)
 {
     state.selection = criteria;
@@ -165,63 +205,86 @@ Status OverviewEngine::build(State& state, const OverviewCriteria& criteria)
     OverviewTotals& t = state.totals;
 
     const OverviewStatement patients = q.patients();
-    auto n = openCounted(state, OverviewPage::Patients, patients, QStringLiteral("select count(*)"));
-    if (!n)
-        return n.status();
-    t.patients = n->at(0).toLongLong();
-
     const OverviewStatement procedures = q.procedures();
-    n = openCounted(state, OverviewPage::Procedures, procedures, QStringLiteral(
-                     "select count(*), sum(Vykony.Pocet), sum(Vykony.Pocet*Vykony.JMinuty), "
-                     "sum(Vykony.Pocet*Vykony.JBody), count(distinct Vykony.PKPacienta)"));
-    if (!n)
-        return n.status();
-    t.procedureRows = n->at(0).toLongLong();
-    t.procedures = sumOf(n->at(1));
-    t.minutes = sumOf(n->at(2));
-    if (m_fullAccess)
-        t.points = sumOf(n->at(3));
-    t.treatedPatients = n->at(4).toLongLong();
 
-    // The document chain follows the first procedure of the document.
-    Dataset& firstProcedure = *state.pages[size_t(OverviewPage::Procedures)];
-    const bool anyProcedure = firstProcedure.first();
-    const QVariant chainReferral = anyProcedure ? firstProcedure.value(QStringLiteral("PKZadanky")) : QVariant();
-    const QVariant chainBatch =
-        anyProcedure ? QVariant(firstProcedure.value(QStringLiteral("Davka")).toString().trimmed()) : QVariant();
-
+    // The document chain follows the first procedure of the document, and the invoice the first batch;
+    // those pages hold a document's few rows, read at once.
+    QVariant chainReferral, chainBatch, chainInvoice;
+    if (q.hasDocumentChain()) {
+        if (Status s = openPage(state, OverviewPage::Procedures, procedures); !s)
+            return s;
+        Dataset& first = *state.pages[size_t(OverviewPage::Procedures)];
+        if (first.first()) {
+            chainReferral = first.value(QStringLiteral("PKZadanky"));
+            chainBatch = first.value(QStringLiteral("Davka")).toString().trimmed();
+        }
+    }
     const OverviewStatement referrals = q.referrals(chainReferral);
-    n = openCounted(state, OverviewPage::Referrals, referrals, QStringLiteral("select count(*), count(distinct Zadanky.PKPacienta)"));
+    const OverviewStatement batches = q.batches(chainBatch);
+    if (m_fullAccess && q.hasDocumentChain()) {
+        if (Status s = openPage(state, OverviewPage::Batches, batches); !s)
+            return s;
+        Dataset& first = *state.pages[size_t(OverviewPage::Batches)];
+        if (const QString invoice = first.first() ? first.value(QStringLiteral("CisFa")).toString().trimmed() : QString();
+            !invoice.isEmpty())
+            chainInvoice = invoice;
+    }
+    const OverviewStatement invoices = q.invoices(chainInvoice);
+
+    std::vector<std::pair<const OverviewStatement*, QString>> heads = {
+        {&patients, QStringLiteral("select count(*)")},
+        {&procedures, QStringLiteral("select count(*), sum(Vykony.Pocet), sum(Vykony.Pocet*Vykony.JMinuty), "
+                                     "sum(Vykony.Pocet*Vykony.JBody), count(distinct Vykony.PKPacienta)")},
+        {&referrals, QStringLiteral("select count(*), count(distinct Zadanky.PKPacienta)")}};
+    if (m_fullAccess) {
+        heads.push_back({&batches, QStringLiteral("select count(*), sum(Vykony), sum(Minuty), sum(Body), ") + kBatchAmount});
+        heads.push_back({&invoices, QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount});
+    }
+    const auto n = counts(heads);
     if (!n)
         return n.status();
-    t.referrals = n->at(0).toLongLong();
-    t.referralPatients = n->at(1).toLongLong();
-
+    if (n->size() != (m_fullAccess ? 16u : 8u))
+        return Status::failure(QStringLiteral("Počty přehledů nebyly načteny."));
+    const std::vector<QVariant>& v = *n;
+    t.patients = v[0].toLongLong();
+    t.procedureRows = v[1].toLongLong();
+    t.procedures = sumOf(v[2]);
+    t.minutes = sumOf(v[3]);
+    if (m_fullAccess)
+        t.points = sumOf(v[4]);
+    t.treatedPatients = v[5].toLongLong();
+    t.referrals = v[6].toLongLong();
+    t.referralPatients = v[7].toLongLong();
     if (m_fullAccess) {
-        const OverviewStatement batches = q.batches(chainBatch);
-        n = openCounted(state, OverviewPage::Batches, batches, QStringLiteral("select count(*), sum(Vykony), sum(Minuty), sum(Body), ") +
-                                       kBatchAmount);
-        if (!n)
-            return n.status();
-        t.batches = n->at(0).toLongLong();
-        t.batchProcedures = sumOf(n->at(1));
-        t.batchMinutes = sumOf(n->at(2));
-        t.batchPoints = sumOf(n->at(3));
-        t.batchAmount = Money::fromHalere(n->at(4).toLongLong());
-
-        Dataset& firstBatch = *state.pages[size_t(OverviewPage::Batches)];
-        const QString invoice = firstBatch.first() ? firstBatch.value(QStringLiteral("CisFa")).toString().trimmed() : QString();
-        const OverviewStatement invoices = q.invoices(invoice.isEmpty() ? QVariant() : QVariant(invoice));
-        n = openCounted(state, OverviewPage::Invoices, invoices, QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount);
-        if (!n)
-            return n.status();
-        t.invoices = n->at(0).toLongLong();
-        t.invoicePoints = sumOf(n->at(1));
-        t.invoiceAmount = Money::fromHalere(n->at(2).toLongLong());
+        t.batches = v[8].toLongLong();
+        t.batchProcedures = sumOf(v[9]);
+        t.batchMinutes = sumOf(v[10]);
+        t.batchPoints = sumOf(v[11]);
+        t.batchAmount = Money::fromHalere(v[12].toLongLong());
+        t.invoices = v[13].toLongLong();
+        t.invoicePoints = sumOf(v[14]);
+        t.invoiceAmount = Money::fromHalere(v[15].toLongLong());
     }
 
-    if (Status s = openSummary(state, q, SummaryOrder::ByCount); !s)
+    const auto openCounted = [&](OverviewPage page, const OverviewStatement& statement, qint64 rows) {
+        return state.pages[size_t(page)] ? Status() : openPage(state, page, statement, rows);
+    };
+    if (Status s = openCounted(OverviewPage::Patients, patients, t.patients); !s)
         return s;
+    if (Status s = openCounted(OverviewPage::Procedures, procedures, t.procedureRows); !s)
+        return s;
+    if (Status s = openCounted(OverviewPage::Referrals, referrals, t.referrals); !s)
+        return s;
+    if (m_fullAccess) {
+        if (Status s = openCounted(OverviewPage::Batches, batches, t.batches); !s)
+            return s;
+        if (Status s = openCounted(OverviewPage::Invoices, invoices, t.invoices); !s)
+            return s;
+    }
+
+    // The summary waits until it is asked for; its statement is known already (exports).
+    state.statements[size_t(OverviewPage::Summary)] = q.summary(SummaryOrder::ByCount);
+    state.summaryWaiting = true;
     for (const auto& page : state.pages)
         if (page)
             page->first();
@@ -237,26 +300,32 @@ Status OverviewEngine::buildWithoutDependants(State& state)
     state.withoutDependants = true;
 
     const OverviewStatement patients = q.patientsWithoutReferrals();
-    auto n = openCounted(state, OverviewPage::Patients, patients, QStringLiteral("select count(*)"));
-    if (!n)
-        return n.status();
-    t.patients = n->at(0).toLongLong();
-
     const OverviewStatement referrals = q.referralsWithoutProcedures();
-    n = openCounted(state, OverviewPage::Referrals, referrals, QStringLiteral("select count(*), count(distinct Zadanky.RC)"));
+    const OverviewStatement invoices = q.invoicesWithoutBatch();
+    std::vector<std::pair<const OverviewStatement*, QString>> heads = {
+        {&patients, QStringLiteral("select count(*)")},
+        {&referrals, QStringLiteral("select count(*), count(distinct Zadanky.RC)")}};
+    if (m_fullAccess)
+        heads.push_back({&invoices, QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount});
+    const auto n = counts(heads);
     if (!n)
         return n.status();
-    t.referrals = n->at(0).toLongLong();
-    t.referralPatients = n->at(1).toLongLong();
-
+    if (n->size() != (m_fullAccess ? 6u : 3u))
+        return Status::failure(QStringLiteral("Počty přehledů nebyly načteny."));
+    const std::vector<QVariant>& v = *n;
+    t.patients = v[0].toLongLong();
+    t.referrals = v[1].toLongLong();
+    t.referralPatients = v[2].toLongLong();
+    if (Status s = openPage(state, OverviewPage::Patients, patients, t.patients); !s)
+        return s;
+    if (Status s = openPage(state, OverviewPage::Referrals, referrals, t.referrals); !s)
+        return s;
     if (m_fullAccess) {
-        const OverviewStatement invoices = q.invoicesWithoutBatch();
-        n = openCounted(state, OverviewPage::Invoices, invoices, QStringLiteral("select count(*), sum(Faktury.CelkBody), ") + kInvoiceAmount);
-        if (!n)
-            return n.status();
-        t.invoices = n->at(0).toLongLong();
-        t.invoicePoints = sumOf(n->at(1));
-        t.invoiceAmount = Money::fromHalere(n->at(2).toLongLong());
+        t.invoices = v[3].toLongLong();
+        t.invoicePoints = sumOf(v[4]);
+        t.invoiceAmount = Money::fromHalere(v[5].toLongLong());
+        if (Status s = openPage(state, OverviewPage::Invoices, invoices, t.invoices); !s)
+            return s;
     }
     state.built = true;
     return {};
@@ -271,6 +340,9 @@ Status OverviewEngine::sortSummary(SummaryOrder order)
         return failed(s);
     m_shown->pages[size_t(OverviewPage::Summary)] = std::move(sorted.pages[size_t(OverviewPage::Summary)]);
     m_shown->statements[size_t(OverviewPage::Summary)] = sorted.statements[size_t(OverviewPage::Summary)];
+    m_shown->totals.frequentPatients = sorted.totals.frequentPatients;
+    m_shown->totals.frequentReferrals = sorted.totals.frequentReferrals;
+    m_shown->summaryWaiting = false;
     m_shown->order = order;
     return {};
 }

@@ -1,5 +1,6 @@
 #include "reports/overview/OverviewQueries.h"
 
+#include "data/PrefixSearch.h"
 #include "data/SqlDialect.h"
 
 namespace velmora {
@@ -36,15 +37,16 @@ QStringList invoiceColumns(const QString& insuranceType)
 
 } // namespace
 
-// The condition lines of one statement; values become numbered parameters.
+// The condition lines of one statement; values become numbered parameters. Each page names its own
+// (":pv1", ":pz1", ...), so the counts of all pages can run as one statement.
 class OverviewQueries::Lines
 {
 public:
-    explicit Lines(OverviewStatement& statement) : m_s(statement) {}
+    Lines(OverviewStatement& statement, const char* prefix) : m_s(statement), m_prefix(QString::fromLatin1(prefix)) {}
 
     QString bind(const QVariant& value)
     {
-        const QString name = QStringLiteral(":p%1").arg(++m_count);
+        const QString name = QStringLiteral(":p%1%2").arg(m_prefix).arg(++m_count);
         m_s.params.insert(name, value);
         return name;
     }
@@ -60,6 +62,7 @@ public:
 
 private:
     OverviewStatement& m_s;
+    QString m_prefix;
     int m_count = 0;
 };
 
@@ -93,8 +96,17 @@ QString OverviewQueries::age() const
 
 void OverviewQueries::patientConditions(Lines& l) const
 {
-    if (m_c.given(QStringLiteral("RCPac")))
-        l.add(QStringLiteral("and ") + l.like(QStringLiteral("Pacienti.RC"), m_c.text(QStringLiteral("RCPac"))));
+    if (m_c.given(QStringLiteral("RCPac"))) {
+        const QString prefix = m_c.text(QStringLiteral("RCPac"));
+        l.add(QStringLiteral("and ") + l.like(QStringLiteral("Pacienti.RC"), prefix));
+        // The birth numbers beginning with the digits lie in one range of the column's index: the server
+        // seeks there instead of testing every patient.
+        for (const PrefixSearch::Range& r : PrefixSearch::ranges(prefix, false)) {
+            l.add(QStringLiteral("and Pacienti.RC>=%1").arg(l.bind(r.from)));
+            if (!r.to.isEmpty())
+                l.add(QStringLiteral("and Pacienti.RC<%1").arg(l.bind(r.to)));
+        }
+    }
     if (m_c.given(QStringLiteral("VekOd")) && m_c.given(QStringLiteral("VekDo")))
         l.add(QStringLiteral("and %1 between %2 and %3")
                   .arg(age(), l.bind(*m_c.number(QStringLiteral("VekOd"))), l.bind(*m_c.number(QStringLiteral("VekDo")))));
@@ -174,7 +186,7 @@ OverviewStatement OverviewQueries::patients() const
     OverviewStatement s;
     s.select = patientColumns();
     s.body = {QStringLiteral("from Pacienti"), QStringLiteral("where 1=1")};
-    Lines l(s);
+    Lines l(s, "a");
     patientConditions(l);
     if (m_c.given(QStringLiteral("KodZP")))
         l.equals(QStringLiteral("Pacienti.KodZP"), m_c.text(QStringLiteral("KodZP")));
@@ -198,7 +210,8 @@ OverviewStatement OverviewQueries::patients() const
     if (m_c.given(QStringLiteral("RhP")))
         l.equals(QStringLiteral("Vykony.RHPrac"), m_c.text(QStringLiteral("RhP")));
     l.add(QStringLiteral(")"));
-    s.order = QStringLiteral("order by PacKlic, Pacienti.IDPacienta");
+    s.orderBy({{QStringLiteral("PacKlic"), QStringLiteral("PacKlic")},
+               {QStringLiteral("Pacienti.IDPacienta"), QStringLiteral("IDPacienta")}});
     return s;
 }
 
@@ -218,7 +231,7 @@ OverviewStatement OverviewQueries::procedures() const
               QStringLiteral("left join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky"),
               QStringLiteral("left join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
               QStringLiteral("left join Pracov on Pracov.Kod=Vykony.RHPrac"), QStringLiteral("where 1=1")};
-    Lines l(s);
+    Lines l(s, "v");
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("Pracov.ICZ"), m_c.text(QStringLiteral("ICZ")));
     patientConditions(l);
@@ -249,7 +262,8 @@ OverviewStatement OverviewQueries::procedures() const
     // Cancelling entries (negative points) only when asked for by their procedure code.
     if (!m_c.given(QStringLiteral("Vykon")))
         l.add(QStringLiteral("and (Vykony.Pocet*Vykony.JBody)>=0"));
-    s.order = QStringLiteral("order by Vykony.Datum desc, Vykony.IDVykonu desc");
+    s.orderBy({{QStringLiteral("Vykony.Datum"), QStringLiteral("Datum"), true},
+               {QStringLiteral("Vykony.IDVykonu"), QStringLiteral("IDVykonu"), true}});
     s.slimCount();
     return s;
 }
@@ -259,7 +273,7 @@ OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) cons
     OverviewStatement s;
     s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
     s.body = referralTables() << QStringLiteral("where 1=1");
-    Lines l(s);
+    Lines l(s, "z");
     patientConditions(l);
     doctorConditions(l);
     if (hasDocumentChain())
@@ -277,9 +291,13 @@ OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) cons
     if (m_c.given(QStringLiteral("RhP")))
         l.equals(QStringLiteral("Zadanky.KodPrac"), m_c.text(QStringLiteral("RhP")));
     s.slimCount();
-    s.order = hasNextVisitDay()
-                  ? QStringLiteral("order by Zadanky.PristiReh, Zadanky.KodPrac, Zadanky.IDZadanky")
-                  : QStringLiteral("order by Zadanky.DatumZad desc, Zadanky.IDZadanky desc");
+    if (hasNextVisitDay())
+        s.orderBy({{QStringLiteral("Zadanky.PristiReh"), QStringLiteral("PristiReh")},
+                   {QStringLiteral("Zadanky.KodPrac"), QStringLiteral("KodPrac")},
+                   {QStringLiteral("Zadanky.IDZadanky"), QStringLiteral("IDZadanky")}});
+    else
+        s.orderBy({{QStringLiteral("Zadanky.DatumZad"), QStringLiteral("DatumZad"), true},
+                   {QStringLiteral("Zadanky.IDZadanky"), QStringLiteral("IDZadanky"), true}});
     return s;
 }
 
@@ -291,7 +309,7 @@ OverviewStatement OverviewQueries::batches(const QVariant& chainBatch) const
                 QStringLiteral("Minuty"), QStringLiteral("Body"), QStringLiteral("HodBodu"),
                 QStringLiteral("(Body*HodBodu) as HodKc"), QStringLiteral("Faktura"), QStringLiteral("CisFa")};
     s.body = {QStringLiteral("from DavkyZP"), QStringLiteral("where 1=1")};
-    Lines l(s);
+    Lines l(s, "d");
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("ICZ"), m_c.text(QStringLiteral("ICZ")));
     if (hasDocumentChain())
@@ -310,7 +328,8 @@ OverviewStatement OverviewQueries::batches(const QVariant& chainBatch) const
         l.add(QStringLiteral("and Faktura=1"));
     else if (invoiced == QLatin1String("N"))
         l.add(QStringLiteral("and Faktura=0"));
-    s.order = QStringLiteral("order by Davka desc, IDDavky desc");
+    s.orderBy({{QStringLiteral("Davka"), QStringLiteral("Davka"), true},
+               {QStringLiteral("IDDavky"), QStringLiteral("IDDavky"), true}});
     return s;
 }
 
@@ -320,7 +339,7 @@ OverviewStatement OverviewQueries::invoices(const QVariant& chainInvoice) const
     s.select = invoiceColumns(QStringLiteral("DavkyZP.TypPoj"));
     s.body = {QStringLiteral("from Faktury"), QStringLiteral("join DavkyZP on DavkyZP.Davka=Faktury.Davka"),
               QStringLiteral("where 1=1")};
-    Lines l(s);
+    Lines l(s, "f");
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("Faktury.ICZ"), m_c.text(QStringLiteral("ICZ")));
     if (hasDocumentChain())
@@ -339,7 +358,8 @@ OverviewStatement OverviewQueries::invoices(const QVariant& chainInvoice) const
         l.add(QStringLiteral("and Faktury.Uhrada=1"));
     else if (paid == QLatin1String("N"))
         l.add(QStringLiteral("and Faktury.Uhrada=0"));
-    s.order = QStringLiteral("order by Faktury.DatumVyst desc, Faktury.IDFaktury desc");
+    s.orderBy({{QStringLiteral("Faktury.DatumVyst"), QStringLiteral("DatumVyst"), true},
+               {QStringLiteral("Faktury.IDFaktury"), QStringLiteral("IDFaktury"), true}});
     return s;
 }
 
@@ -356,7 +376,7 @@ OverviewStatement OverviewQueries::summary(SummaryOrder order) const
               QStringLiteral("join (select Vykony.PKZadanky, sum(Vykony.Pocet*Vykony.JBody) as Body from Vykony "
                              "group by Vykony.PKZadanky) r on r.PKZadanky=Zadanky.IDZadanky"),
               QStringLiteral("where 1=1")};
-    Lines l(s);
+    Lines l(s, "s");
     if (m_c.given(QStringLiteral("KodZP")))
         l.equals(QStringLiteral("Zadanky.KodZP"), m_c.text(QStringLiteral("KodZP")));
     dateRange(l, QStringLiteral("Zadanky.DatumZad"));
@@ -378,7 +398,8 @@ OverviewStatement OverviewQueries::patientsWithoutReferrals() const
     s.select = patientColumns();
     s.body = {QStringLiteral("from Pacienti"),
               QStringLiteral("where not exists (select 1 from Zadanky where Zadanky.PKPacienta=Pacienti.IDPacienta)")};
-    s.order = QStringLiteral("order by PacKlic, Pacienti.IDPacienta");
+    s.orderBy({{QStringLiteral("PacKlic"), QStringLiteral("PacKlic")},
+               {QStringLiteral("Pacienti.IDPacienta"), QStringLiteral("IDPacienta")}});
     return s;
 }
 
@@ -388,7 +409,8 @@ OverviewStatement OverviewQueries::referralsWithoutProcedures() const
     s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
     s.body = referralTables()
              << QStringLiteral("where not exists (select 1 from Vykony where Vykony.PKZadanky=Zadanky.IDZadanky)");
-    s.order = QStringLiteral("order by CeleJmeno, Zadanky.IDZadanky");
+    s.orderBy({{QStringLiteral("CeleJmeno"), QStringLiteral("CeleJmeno")},
+               {QStringLiteral("Zadanky.IDZadanky"), QStringLiteral("IDZadanky")}});
     s.slimCount();
     return s;
 }
@@ -399,7 +421,7 @@ OverviewStatement OverviewQueries::invoicesWithoutBatch() const
     s.select = invoiceColumns(QStringLiteral("'0'"));
     s.body = {QStringLiteral("from Faktury"),
               QStringLiteral("where not exists (select 1 from DavkyZP where DavkyZP.Davka=Faktury.Davka)")};
-    s.order = QStringLiteral("order by Faktury.IDFaktury");
+    s.orderBy({{QStringLiteral("Faktury.IDFaktury"), QStringLiteral("IDFaktury")}});
     return s;
 }
 

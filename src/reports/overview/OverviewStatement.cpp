@@ -4,11 +4,31 @@ namespace velmora {
 
 QString OverviewStatement::text() const
 {
+    return order.isEmpty() ? unorderedText() : unorderedText() + QLatin1Char('\n') + order;
+}
+
+void OverviewStatement::orderBy(std::vector<Sort> keys)
+{
+    QStringList parts;
+    for (const Sort& k : keys)
+        parts << (k.descending ? k.expression + QStringLiteral(" desc") : k.expression);
+    order = QStringLiteral("order by ") + parts.join(QStringLiteral(", "));
+    sort = std::move(keys);
+}
+
+QString OverviewStatement::unorderedText() const
+{
     QStringList lines = {QStringLiteral("select ") + select.join(QStringLiteral(",\n  "))};
     lines += body;
-    if (!order.isEmpty())
-        lines << order;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString OverviewStatement::countsText(const std::vector<std::pair<const OverviewStatement*, QString>>& counts)
+{
+    QStringList parts;
+    for (size_t i = 0; i < counts.size(); ++i)
+        parts << QStringLiteral("(%1\n) c%2").arg(counts[i].first->countText(counts[i].second), QString::number(i));
+    return QStringLiteral("select * from ") + parts.join(QStringLiteral("\ncross join "));
 }
 
 QString OverviewStatement::countText(const QString& head) const

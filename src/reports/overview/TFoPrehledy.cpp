@@ -166,7 +166,13 @@ TFoPrehledy::TFoPrehledy(Shell& shell, bool fullAccess)
             findChild<QWidget*>(QString::fromLatin1(shown))->show();
     }
 
-    connect(m_pages, &QTabWidget::currentChanged, this, &TFoPrehledy::pageChanged);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        // The summary is read when its page is first shown after a rebuild.
+        if (index >= 0 && OverviewPages::all()[size_t(index)] == OverviewPage::Summary && m_engine.summaryWaiting())
+            showResults();
+        else
+            pageChanged(index);
+    });
     connect(m_chbPZbez, &QCheckBox::toggled, this, &TFoPrehledy::withoutDependants);
     connect(m_bbPlanReh, &QPushButton::clicked, this, &TFoPrehledy::printVisits);
     connect(m_bbSumZad, &QPushButton::clicked, this, &TFoPrehledy::printSummary);
@@ -555,9 +561,33 @@ void TFoPrehledy::confirm()
         return;
     }
     m_status->clearMessage();
+    // The summary of frequent patients takes longest; it is read on the first showing and whenever its
+    // page is shown, not for every other page.
+    if (m_firstShowing)
+        readSummary();
+    m_firstShowing = false;
     showCriteria(*confirmed);
     showResults();
     setEditing(false);
+}
+
+bool TFoPrehledy::readSummary()
+{
+    if (!m_engine.summaryWaiting())
+        return true;
+    const QString was = m_lbCekat->text();
+    const bool shown = m_lbCekat->isVisible();
+    m_lbCekat->setText(kWaiting);
+    m_lbCekat->show();
+    m_lbCekat->repaint();
+    const Status read = m_engine.buildSummary();
+    m_lbCekat->setText(was);
+    m_lbCekat->setVisible(shown);
+    if (!read) {
+        tell(read.message(), MessageKind::Error);
+        return false;
+    }
+    return true;
 }
 
 void TFoPrehledy::cancel()
@@ -568,10 +598,12 @@ void TFoPrehledy::cancel()
 
 void TFoPrehledy::showResults()
 {
+    if (OverviewPages::all()[size_t(m_pages->currentIndex())] == OverviewPage::Summary)
+        readSummary();
     const bool full = m_engine.fullAccess();
     for (OverviewPage page : OverviewPages::all()) {
         DbGrid* grid = m_grids[size_t(page)];
-        Dataset* ds = m_engine.page(page);
+        Dataset* ds = page == OverviewPage::Summary && m_engine.summaryWaiting() ? nullptr : m_engine.page(page);
         QStringList fields;
         if (ds) {
             for (const OverviewColumn& c : OverviewPages::columns(page, full)) {
@@ -590,7 +622,7 @@ void TFoPrehledy::showResults()
     }
     pageChanged(m_pages->currentIndex());
 
-    const OverviewTotals& t = m_engine.totals();
+    const OverviewTotals& t = m_engine.knownTotals();
     const bool bare = m_engine.withoutDependants();
     setTotal("LbPzP", QString::number(t.patients));
     setTotal("LbPzZ", QString::number(t.referrals));
@@ -608,8 +640,11 @@ void TFoPrehledy::showResults()
     setTotal("LbPzF", QString::number(t.invoices));
     setTotal("EdSFB", OverviewTotals::text(t.invoicePoints));
     setTotal("LbSFK", OverviewTotals::text(t.invoiceAmount));
-    setTotal("LbSumar", QString::number(t.frequentPatients));
-    setTotal("LbNaSumZad", QStringLiteral("(na %1 žádankách)").arg(t.frequentReferrals));
+    // Not counted yet while the summary waits for its page.
+    const bool waiting = m_engine.summaryWaiting();
+    setTotal("LbSumar", waiting ? QStringLiteral("?") : QString::number(t.frequentPatients));
+    setTotal("LbNaSumZad", waiting ? QStringLiteral("(na ? žádankách)")
+                                   : QStringLiteral("(na %1 žádankách)").arg(t.frequentReferrals));
 }
 
 void TFoPrehledy::setTotal(const char* name, const QString& text)
@@ -636,7 +671,8 @@ void TFoPrehledy::pageChanged(int index)
 {
     if (index < 0)
         return;
-    m_nav->setDataset(m_engine.page(OverviewPages::all()[size_t(index)]));
+    const OverviewPage page = OverviewPages::all()[size_t(index)];
+    m_nav->setDataset(page == OverviewPage::Summary && m_engine.summaryWaiting() ? nullptr : m_engine.page(page));
     for (const Criterion& c : m_criteria) {
         if (c.field == QLatin1String("Pocet") || c.field == QLatin1String("Body"))
             continue;

@@ -68,6 +68,8 @@ private:
     void confirm();
     void cancel();
     void showResults();
+    // Reads the summary if it still waits, with the waiting label; false (and the user told) on failure.
+    bool readSummary();
     void pageChanged(int index);
     void openPicker(Criterion& c);
     void takePick();
@@ -86,6 +88,7 @@ private:
     Dataset m_none; // what the grid of a page without rows shows (never opened)
     bool m_editing = false;
     bool m_filling = false;
+    bool m_firstShowing = true;
 
     std::vector<Criterion> m_criteria;
     QGroupBox* m_group = nullptr;

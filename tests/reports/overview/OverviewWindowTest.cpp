@@ -232,6 +232,26 @@ TEST_F(OverviewWindow, ACodePickedInTheStaffListBecomesTheCriterion)
     EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
 }
 
+TEST_F(OverviewWindow, TheSummaryIsCountedWhenItsPageIsShown)
+{
+    TFoPrehledy* w = openWindow(true);
+    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("1")); // the first showing counts it
+    type(w, "EdKodZP", QStringLiteral("205"));
+    type(w, "EdPocet", QStringLiteral("0"));
+    confirm(w);
+    EXPECT_EQ(text(w, "LbPzV"), QStringLiteral("1"));
+    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("?"));
+    EXPECT_EQ(text(w, "LbNaSumZad"), QStringLiteral("(na ? žádankách)"));
+    EXPECT_EQ(child<DbGrid>(w, "GrSumar")->model()->rowCount(), 0);
+
+    showPage(w, 5);
+    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("1"));
+    EXPECT_EQ(text(w, "LbNaSumZad"), QStringLiteral("(na 1 žádankách)"));
+    EXPECT_EQ(cell(w, "GrSumar", 0, 0), QStringLiteral("8552023456"));
+    EXPECT_EQ(child<DbNavigator>(w, "NavPrehledy")->dataset(), child<DbGrid>(w, "GrSumar")->dataset());
+    EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
+}
+
 TEST_F(OverviewWindow, WithoutFullAccessTheFinancialPartsStayHidden)
 {
     TFoPrehledy* w = openWindow(false);
