@@ -844,7 +844,23 @@ Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
     m_columnCount = 0;
     m_columnFields.clear();
 
-    if (!m_keyFields.isEmpty()) {
+    if (m_readWhole && !m_keyFields.isEmpty()) {
+        // Every row in one statement; the keys are taken from the rows.
+        auto q = m_db.query(statementText(m_sql), m_params);
+        if (q && setupFields(q->record())) {
+            m_keyed = true;
+            while (q->next()) {
+                RowPtr row = convertRow(*q);
+                m_keys.push_back(keyOf(*row));
+                cacheRow(keyText(m_keys.back()), row);
+            }
+        } else {
+            // No key among the columns, or the statement failed: the plain read below says why.
+            resetStorage();
+            m_columnCount = 0;
+            m_columnFields.clear();
+        }
+    } else if (!m_keyFields.isEmpty()) {
         auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) +
                                 QStringLiteral(" from ") + wrapped(),
                             m_params);
@@ -1027,13 +1043,35 @@ bool Dataset::locateKey(const QVariantList& key)
     return pos >= 0 && moveTo(pos);
 }
 
+bool Dataset::placeCurrent(int row)
+{
+    const int count = recordCount();
+    if (m_state != State::Browse || m_recNo < 0 || row < 0 || row >= count)
+        return false;
+    if (row == m_recNo)
+        return true;
+    const auto move = [this, row](auto& list) {
+        auto item = std::move(list[size_t(m_recNo)]);
+        list.erase(list.begin() + m_recNo);
+        list.insert(list.begin() + row, std::move(item));
+    };
+    if (m_keyed)
+        move(m_keys);
+    else
+        move(m_rows);
+    m_recNo = row;
+    emit rowsReset();
+    return true;
+}
+
 bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)>& match,
                        const QStringList& sqlConditions, const SqlParams& sqlParams)
 {
     if (!isActive() || !f)
         return false;
     const bool columnOfSchema = f->isData() && f->m_index >= 0 && anySchemaColumn(f->name());
-    if (m_keyed && columnOfSchema && !sqlConditions.isEmpty()) {
+    // A list read whole is searched among its rows.
+    if (m_keyed && !m_readWhole && columnOfSchema && !sqlConditions.isEmpty()) {
         // The server gives the first row of each condition in the statement's own order (the order the
         // keys were read in); the earliest of them wins.
         SqlParams params = m_params;
