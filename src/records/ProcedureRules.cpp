@@ -282,34 +282,53 @@ Check frequencyRule(const Procedure& p, const InUse& u, const Sums& sums)
 // staff code exists, whether the insurer forbids the code and whether the order number is taken; one
 // statement, which in a save also locks the patient's row: saves of one patient's procedures queue
 // behind each other, so two workstations cannot both pass a frequency limit with the sums read
-// before either wrote.
+// before either wrote. A save that is not given the patient and the referral reads them in the same
+// statement, as stored under the lock.
 struct Facts
 {
     InUse inUse;
     bool staffKnown = false;
     bool forbidden = false;
     bool poradiTaken = false;
+    std::optional<Patient> patient;
+    std::optional<Referral> referral;
 };
 
-Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
+enum class Read
 {
-    const QString columns = QStringLiteral(
+    Plain,      // the facts alone
+    Locked,     // and the patient's row locked
+    WithOwners, // locked, with the patient and the referral
+};
+
+Result<Facts> readFacts(Database& db, const Procedure& p, Read read)
+{
+    QString columns = QStringLiteral(
         "select u.Odbornost, u.Minuty, u.Body, u.Max1, u.Poc1, u.Obd1, u.Max2, u.Poc2, u.Obd2, u.Vykaz, "
         "(select count(*) from Pracov where Kod=:k), "
         "(select count(*) from VykZakaz where KodZP=:zp and Vykon=:code), "
         "(select count(*) from Vykony where PKZadanky=:z and Poradi=:por) ");
+    constexpr int kOwnersFrom = 13;
     SqlParams params{{QStringLiteral(":k"), p.rhPrac},  {QStringLiteral(":zp"), p.kodZP},
                      {QStringLiteral(":code"), p.vykon}, {QStringLiteral(":v"), p.vykon},
                      {QStringLiteral(":z"), p.referralId}, {QStringLiteral(":por"), p.poradi}};
     Result<QSqlQuery> q = Status::failure(QString());
-    if (lockPatient) {
+    if (read != Read::Plain) {
+        QString from = QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v ");
+        if (read == Read::WithOwners) {
+            columns += QStringLiteral(", ") + patientColumns(QStringLiteral("p")) + QStringLiteral(", ") +
+                       referralColumns(QStringLiteral("r")) + QLatin1Char(' ');
+            from += QStringLiteral("left join Zadanky r on r.IDZadanky=:z ");
+        }
         params.insert(QStringLiteral(":pac"), p.patientId);
-        q = db.query(columns + QStringLiteral("from Pacienti p left join VykUziv u on u.Vykon=:v where "
-                                              "p.IDPacienta=:pac") +
+        q = db.query(columns + from + QStringLiteral("where p.IDPacienta=:pac") +
                          db.dialect().lockRowsOf(QStringLiteral("p")),
                      params);
-        if (q && !q->next())
-            return readFacts(db, p, false); // no such patient: nothing to lock
+        if (q && !q->next()) {
+            if (read == Read::WithOwners)
+                return Status::failure(QStringLiteral("Pacient nebyl nalezen."));
+            return readFacts(db, p, Read::Plain); // no such patient: nothing to lock
+        }
     } else {
         q = db.query(columns + QStringLiteral("from (select 1 as one) p left join VykUziv u on u.Vykon=:v"), params);
         if (q && !q->next())
@@ -323,6 +342,13 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
     f.staffKnown = q->value(10).toInt() > 0;
     f.forbidden = q->value(11).toInt() > 0;
     f.poradiTaken = q->value(12).toInt() > 0;
+    if (read == Read::WithOwners) {
+        f.patient = patientAt(*q, kOwnersFrom);
+        const int referralFrom = kOwnersFrom + kPatientColumnCount;
+        if (q->value(referralFrom).isNull())
+            return Status::failure(QStringLiteral("Žádanka nebyla nalezena."));
+        f.referral = referralAt(*q, referralFrom);
+    }
     return f;
 }
 
@@ -487,7 +513,7 @@ Result<Check> leaveStaff(Database& db, const QString& staff)
 Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient,
                          const Referral& referral)
 {
-    auto f = readFacts(db, e.row, false);
+    auto f = readFacts(db, e.row, Read::Plain);
     if (!f)
         return f.status();
     const InUse& u = f->inUse;
@@ -539,7 +565,7 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
 Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient,
                               const Referral& referral, const QDate& today)
 {
-    auto f = readFacts(db, e.row, false);
+    auto f = readFacts(db, e.row, Read::Plain);
     if (!f)
         return f.status();
     return checkFacts(db, e, patient, referral, today, *f);
@@ -547,19 +573,33 @@ Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& pa
 
 namespace {
 
-// The checks of a procedure about to be written, in the write's transaction. `e.row` receives a new
-// order number when its own was taken meanwhile, and the minutes and points of its code.
-Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+// The checks of a procedure about to be written, in the write's transaction, against the given patient
+// and referral or, without them, those stored. `e.row` receives a new order number when its own was
+// taken meanwhile, and the minutes and points of its code.
+Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient* patient, const Referral* referral,
                          const QDate& today, bool moving)
 {
     // A batch move changes procedures of closed referrals too.
-    if (!moving && e.mode == EntryMode::Insert && referral.isEndedOrClosed())
-        return Check::fail(kClosedReferral, {}, true);
-    if (!moving && e.mode == EntryMode::Edit && referral.uzavrena)
-        return Check::fail(kClosedNoChange, {}, true);
-    auto f = readFacts(db, e.row, true);
+    const auto closed = [&](const Referral& r) -> std::optional<Check> {
+        if (!moving && e.mode == EntryMode::Insert && r.isEndedOrClosed())
+            return Check::fail(kClosedReferral, {}, true);
+        if (!moving && e.mode == EntryMode::Edit && r.uzavrena)
+            return Check::fail(kClosedNoChange, {}, true);
+        return std::nullopt;
+    };
+    if (referral)
+        if (auto c = closed(*referral))
+            return *c;
+    auto f = readFacts(db, e.row, patient && referral ? Read::Locked : Read::WithOwners);
     if (!f)
         return f.status();
+    if (!patient)
+        patient = &*f->patient;
+    if (!referral) {
+        referral = &*f->referral;
+        if (auto c = closed(*referral))
+            return *c;
+    }
     if (e.mode == EntryMode::Insert && f->poradiTaken) {
         // The number shown when the insert began was taken meanwhile on another workstation.
         auto next = nextPoradi(db, e.row.referralId);
@@ -569,7 +609,7 @@ Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient
             return Check::fail(kReferralFull, {}, true);
         e.row.poradi = Pad(QStringLiteral("L"), QStringLiteral("0"), QString::number(*next), 3);
     }
-    return checkFacts(db, e, patient, referral, today, *f);
+    return checkFacts(db, e, *patient, *referral, today, *f);
 }
 
 // Only a batch move changes the batch columns of a stored procedure.
@@ -585,7 +625,9 @@ bool batchMove(const Dataset& v)
 
 } // namespace
 
-Status checkRow(Dataset& v, const Patient& patient, const Referral& referral, const QDate& today)
+namespace {
+
+Status checkStoredRow(Dataset& v, const Patient* patient, const Referral* referral, const QDate& today)
 {
     ProcedureEntry e;
     e.mode = v.state() == Dataset::State::Insert ? EntryMode::Insert : EntryMode::Edit;
@@ -600,16 +642,17 @@ Status checkRow(Dataset& v, const Patient& patient, const Referral& referral, co
     return assignProcedure(v, e.row, false);
 }
 
+} // namespace
+
+Status checkRow(Dataset& v, const Patient& patient, const Referral& referral, const QDate& today)
+{
+    return checkStoredRow(v, &patient, &referral, today);
+}
+
 Status beforePost(Dataset& v, const QDate& today)
 {
-    Database& db = v.database();
-    auto patient = loadPatient(db, v.value(QStringLiteral("PKPacienta")).toInt());
-    if (!patient)
-        return patient.status();
-    auto referral = loadReferral(db, v.value(QStringLiteral("PKZadanky")).toInt());
-    if (!referral)
-        return referral.status();
-    return checkRow(v, *patient, *referral, today);
+    // The patient and the referral come with the statement that locks the patient's row.
+    return checkStoredRow(v, nullptr, nullptr, today);
 }
 
 Status afterWrite(Dataset& v)
