@@ -7,6 +7,8 @@
 #include "records/RecordStore.h"
 #include "records/ReferralRules.h"
 
+#include <algorithm>
+
 namespace velmora::records {
 
 namespace {
@@ -73,6 +75,9 @@ CardData::CardData(Database& db, QObject* parent)
     m_pacienti->setObjectName(QStringLiteral("QPacienti"));
     m_zadanky->setObjectName(QStringLiteral("QZadanky"));
     m_vykony->setObjectName(QStringLiteral("QVykony"));
+    // A patient's referrals and a referral's procedures are few: each list opens in one statement.
+    m_zadanky->setReadWhole(true);
+    m_vykony->setReadWhole(true);
     m_pacienti->setUpdateTable(QStringLiteral("Pacienti"));
     m_zadanky->setUpdateTable(QStringLiteral("Zadanky"));
     setUpProcedures(*m_vykony);
@@ -222,6 +227,86 @@ bool CardData::locate(int patientId, int referralId, int procedureId)
     if (procedureId <= 0)
         return true;
     return m_vykony->locateValue(QStringLiteral("IDVykonu"), procedureId);
+}
+
+bool CardData::saveRecord(Section section)
+{
+    Dataset& d = dataset(section);
+    if (!d.isEditing() || !d.post())
+        return false;
+    if (section != Section::Patient)
+        placeSaved(section);
+    return true;
+}
+
+// The orders of the referral and procedure statements above, every column descending; the last one is
+// the key.
+void CardData::placeSaved(Section section)
+{
+    Dataset& d = dataset(section);
+    const bool procedure = section == Section::Procedure;
+    const QStringList order = procedure ? QStringList{QStringLiteral("Datum"), QStringLiteral("Poradi"),
+                                                      QStringLiteral("IDVykonu")}
+                                        : QStringList{QStringLiteral("DatumZad"), QStringLiteral("IDZadanky")};
+    QList<const Field*> fields;
+    for (const QString& name : order)
+        fields << d.field(name);
+    Dataset& master = procedure ? *m_zadanky : *m_pacienti;
+    const QString masterKey = procedure ? QStringLiteral("IDZadanky") : QStringLiteral("IDPacienta");
+    const QString ownKey = procedure ? QStringLiteral("PKZadanky") : QStringLiteral("PKPacienta");
+    const int self = d.recNo();
+    const auto valuesAt = [&](int row) {
+        QVariantList values;
+        for (const Field* f : std::as_const(fields))
+            values << d.valueAt(row, f);
+        return values;
+    };
+    const QVariantList saved = valuesAt(self);
+    // Null dates sort differently on the two engines, and a row of another master is not in this list:
+    // the list is read again instead.
+    const bool placeable = !fields.contains(nullptr) &&
+                           std::none_of(saved.cbegin(), saved.cend(), [](const QVariant& v) { return v.isNull(); }) &&
+                           d.value(ownKey).toLongLong() == master.value(masterKey).toLongLong();
+    if (!placeable) {
+        const int patientId = d.value(QStringLiteral("PKPacienta")).toInt();
+        const int id = d.value(order.last()).toInt();
+        const int referralId = procedure ? d.value(QStringLiteral("PKZadanky")).toInt() : id;
+        d.refresh();
+        locate(patientId, referralId, procedure ? id : 0);
+        return;
+    }
+    // Descending: the rows before the saved one hold greater values.
+    const auto before = [](const QVariantList& a, const QVariantList& b) {
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QPartialOrdering c = QVariant::compare(a[i], b[i]);
+            if (c == QPartialOrdering::Greater)
+                return true;
+            if (c != QPartialOrdering::Equivalent)
+                return false;
+        }
+        return false;
+    };
+    int place = 0;
+    for (int i = 0, n = d.recordCount(); i < n; ++i)
+        if (i != self && before(valuesAt(i), saved))
+            ++place;
+    d.placeCurrent(place);
+}
+
+std::optional<ReferralRules::YearlyAmount> CardData::yearlyAmount()
+{
+    Dataset& p = *m_pacienti;
+    if (!p.isActive() || p.isEmpty() || p.state() == Dataset::State::Insert)
+        return std::nullopt;
+    Patient held;
+    held.id = p.storedValue(QStringLiteral("IDPacienta")).toInt();
+    held.kodZP = p.storedValue(QStringLiteral("KodZP")).toString().trimmed();
+    const QVariantList insurer = row(kInsurerSql, held.kodZP);
+    if (insurer.size() < 4)
+        return std::nullopt;
+    auto amount = ReferralRules::yearlyAmount(m_db, held, insurer[3].toLongLong(), insurer[2].toString(),
+                                              QDate::currentDate());
+    return amount ? *amount : std::nullopt;
 }
 
 void CardData::addBeforePost(Section section, Dataset::Check check)
