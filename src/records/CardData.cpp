@@ -55,6 +55,12 @@ const char* const kDoctorSql = "select Titul, Prijmeni, Jmeno, Odbornost, Platno
 const char* const kStaffSql = "select Titul, Prijmeni, Jmeno from Pracov where Kod=:k";
 const char* const kDiagnosisSql = "select Nazev from Diagnozy where KodDiag=:k";
 const char* const kProcedureSql = "select Odbornost, Popis from VykUziv where Vykon=:k";
+// The same for many keys at once, the key first (LookupCache::prefetch).
+const char* const kInsurersSql = "select KodZP, Zkratka, Nazev, KcMaxRok, KcMaxRc, HodBodu from ZdrPoj where KodZP in (%1)";
+const char* const kDoctorsSql = "select ICZ, Titul, Prijmeni, Jmeno, Odbornost, Platnost from Lekari where ICZ in (%1)";
+const char* const kStaffsSql = "select Kod, Titul, Prijmeni, Jmeno from Pracov where Kod in (%1)";
+const char* const kDiagnosesSql = "select KodDiag, Nazev from Diagnozy where KodDiag in (%1)";
+const char* const kProceduresSql = "select Vykon, Odbornost, Popis from VykUziv where Vykon in (%1)";
 
 } // namespace
 
@@ -137,6 +143,17 @@ CardData::CardData(Database& db, QObject* parent)
             m_pacienti->locateValue(QStringLiteral("RC"), rc);
     });
     connect(m_pacienti, &Dataset::opened, m_lookups, &LookupCache::clear);
+    // The names beside the codes of a list that opened are read in one statement per code list, not one
+    // per code as the grid paints them.
+    connect(m_zadanky, &Dataset::opened, this, [this] {
+        prefetchNames(*m_zadanky, {{kDoctorSql, kDoctorsSql, {"LekarICZ", "GarantICZ"}},
+                                   {kDiagnosisSql, kDiagnosesSql, {"DiagZakl", "Diag1", "Diag2", "Diag3"}},
+                                   {kStaffSql, kStaffsSql, {"KodPrac"}},
+                                   {kInsurerSql, kInsurersSql, {"KodZP"}}});
+    });
+    connect(m_vykony, &Dataset::opened, this, [this] {
+        prefetchNames(*m_vykony, {{kStaffSql, kStaffsSql, {"RHPrac"}}, {kProcedureSql, kProceduresSql, {"Vykon"}}});
+    });
 
     addFieldLeave(QStringLiteral("EdRC"), PatientRecord::leaveBirthNumber);
     addFieldLeave(QStringLiteral("EdKodZP"), PatientRecord::leaveInsurer);
@@ -382,6 +399,17 @@ void CardData::resetMessage()
     m_error = false;
     if (changed)
         emit messageChanged(QString(), false);
+}
+
+void CardData::prefetchNames(Dataset& d, const std::vector<NameList>& lists)
+{
+    for (const NameList& list : lists) {
+        QStringList keys;
+        for (int i = 0, n = d.recordCount(); i < n; ++i)
+            for (const char* field : list.fields)
+                keys << d.record(i).trimmed(QString::fromLatin1(field));
+        m_lookups->prefetch(QString::fromLatin1(list.sql), QString::fromLatin1(list.keyedSql), keys);
+    }
 }
 
 QVariantList CardData::row(const char* sql, const QVariant& key)

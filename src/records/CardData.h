@@ -99,6 +99,13 @@ signals:
 
 private:
     QVariantList row(const char* sql, const QVariant& key);
+    struct NameList
+    {
+        const char* sql;      // the look-up of one key
+        const char* keyedSql; // the same for many keys
+        std::vector<const char*> fields;
+    };
+    void prefetchNames(Dataset& d, const std::vector<NameList>& lists);
     void declarePatients();
     void declareReferrals();
     void declareProcedures();
