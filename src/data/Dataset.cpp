@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -115,6 +116,38 @@ Schema::Type typeFromDriver(const QSqlField& field)
     }
 }
 
+// The text SQLite stores dates in ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss[.zzz]"), read without the patterns
+// of the general date parser: a page of rows holds hundreds of dates. Any other text goes to that parser.
+std::optional<QDateTime> storedDate(const QString& s)
+{
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19 && n < 21)
+        return std::nullopt;
+    const auto digits = [&s](qsizetype from, qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+    if (!digits(0, 4, year) || s[4] != u'-' || !digits(5, 2, month) || s[7] != u'-' || !digits(8, 2, day))
+        return std::nullopt;
+    if (n > 10 && ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, hour) || s[13] != u':' ||
+                   !digits(14, 2, minute) || s[16] != u':' || !digits(17, 2, second)))
+        return std::nullopt;
+    if (n > 19 && (s[19] != u'.' || n - 20 > 9 || !digits(20, n - 20, fraction)))
+        return std::nullopt; // the parser drops a fraction of a second too
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid() || date < QDate(1899, 12, 31))
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
 QVariant fromDriver(const QVariant& raw, Schema::Type type)
 {
     if (raw.isNull() || !raw.isValid())
@@ -137,7 +170,10 @@ QVariant fromDriver(const QVariant& raw, Schema::Type type)
         }
         if (raw.typeId() == QMetaType::QDate)
             return QVariant(QDateTime(raw.toDate(), QTime(0, 0)));
-        const Result<QVariant> parsed = Field::parseDate(raw.toString());
+        const QString text = raw.toString();
+        if (const std::optional<QDateTime> stored = storedDate(text))
+            return QVariant(*stored);
+        const Result<QVariant> parsed = Field::parseDate(text);
         return parsed ? *parsed : QVariant();
     }
     case Schema::Type::Char:
