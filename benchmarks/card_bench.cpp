@@ -11,13 +11,16 @@
 //     postgresql  host:port/database (user postgres), or host:port/scratch:N for a scratch database
 //                 of N patients, dropped afterwards
 // Saves write procedures; those made here are deleted at the end. Exit code 2 on wrong arguments.
+// With CARD_BENCH_STATEMENTS set in the environment, every run lists the statements it sent.
 #include "BenchArguments.h"
 #include "BulkInsert.h"
 #include "PracticeDatabase.h"
 #include "ScratchDatabase.h"
 #include "data/Database.h"
 #include "records/CardData.h"
+#include "records/BatchMoves.h"
 #include "records/ProcedureRules.h"
+#include "records/RecordStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,6 +138,16 @@ void paintFirstScreen(CardData& card)
     card.procedureDescription(card.vykony().value(QStringLiteral("Vykon")).toString());
 }
 
+// What the card shows beside the first screen when the patient changes or a procedure is saved: the
+// patient's yearly amount and the move buttons of the current procedure.
+void showPatient(CardData& card)
+{
+    paintFirstScreen(card);
+    card.yearlyAmount();
+    if (card.vykony().isActive() && !card.vykony().isEmpty())
+        BatchMoves::enabled(procedureOf(card.vykony()), card.rights());
+}
+
 struct Statement
 {
     QString sql;
@@ -169,6 +182,11 @@ public:
             return false;
         program << ms;
         statements = int(m_statements.size());
+        if (qEnvironmentVariableIsSet("CARD_BENCH_STATEMENTS")) {
+            std::printf("--- %d statements\n", statements);
+            for (const Statement& st : m_statements)
+                std::printf("   %s\n", qPrintable(st.sql.left(160)));
+        }
         engine << replay(writes);
         return true;
     }
@@ -351,10 +369,12 @@ int main(int argc, char** argv)
     program.clear();
     engine_.clear();
     for (int i = 0; i < runs; ++i) {
+        // The card as the window opens it: its first screen painted.
         CardData fresh(db);
         fresh.open();
+        showPatient(fresh);
         const QString prefix = surnames[i % surnames.size()].left(1 + i % 3);
-        recorder.measure([&] { fresh.search(prefix); paintFirstScreen(fresh); return true; }, program, engine_, statements);
+        recorder.measure([&] { fresh.search(prefix); showPatient(fresh); return true; }, program, engine_, statements);
     }
     report("first keystroke after open", program, engine_, statements);
     program.clear();
@@ -363,26 +383,26 @@ int main(int argc, char** argv)
         QString prefix = surnames[i % surnames.size()].left(1 + i % 5);
         if (i % 2)
             prefix = prefix.toLower();
-        recorder.measure([&] { card.search(prefix); paintFirstScreen(card); return true; }, program, engine_, statements);
+        recorder.measure([&] { card.search(prefix); showPatient(card); return true; }, program, engine_, statements);
     }
     report("keystroke", program, engine_, statements);
 
     program.clear();
     engine_.clear();
     for (int i = 0; i < runs * 3; ++i)
-        recorder.measure([&] { card.pacienti().next(); paintFirstScreen(card); return true; }, program, engine_, statements);
+        recorder.measure([&] { card.pacienti().next(); showPatient(card); return true; }, program, engine_, statements);
     report("next patient", program, engine_, statements);
 
     program.clear();
     engine_.clear();
     for (int i = 0; i < runs * 3; ++i) {
         const int row = rng->bounded(count);
-        recorder.measure([&] { card.pacienti().moveTo(row); paintFirstScreen(card); return true; }, program, engine_, statements);
+        recorder.measure([&] { card.pacienti().moveTo(row); showPatient(card); return true; }, program, engine_, statements);
     }
     report("jump to a patient", program, engine_, statements);
 
-    // A procedure saved as the card saves it: written through its dataset with every rule, then the
-    // list read again and positioned on it.
+    // A procedure saved as the card saves it: written through its dataset with every rule, placed in
+    // its list, the screen and the yearly amount shown again.
     program.clear();
     engine_.clear();
     // Codes in use without frequency limits where the practice has them, so that most saves pass.
@@ -396,7 +416,9 @@ int main(int argc, char** argv)
     int refused = 0, saved = 0;
     QList<double> refusedTimes, unused;
     for (int i = 0; i < runs * 6 && saved + refused < runs * 2; ++i) {
+        // The patient is on the screen before the user types the procedure.
         card.pacienti().moveTo(rng->bounded(count));
+        showPatient(card);
         Dataset& v = card.vykony();
         if (!card.zadanky().isActive() || card.zadanky().isEmpty() || !v.isActive() ||
             card.zadanky().value(QStringLiteral("Uzavrena")).toInt() != 0 ||
@@ -424,12 +446,9 @@ int main(int argc, char** argv)
             v.setValue(QStringLiteral("PorD"), 0);
             v.setValue(QStringLiteral("Davka"), QStringLiteral("000000"));
             v.setValue(QStringLiteral("Doklad"), QStringLiteral("0000000"));
-            if (!v.post())
+            if (!card.saveRecord(CardData::Section::Procedure))
                 return false;
-            const int id = v.value(QStringLiteral("IDVykonu")).toInt();
-            v.refresh();
-            card.locate(patientId, referralId, id);
-            paintFirstScreen(card);
+            showPatient(card);
             return true;
         }, program, engine_, statements, true);
         if (ok) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -117,6 +118,38 @@ Schema::Type typeFromDriver(const QSqlField& field)
     }
 }
 
+// The text SQLite stores dates in ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss[.zzz]"), read without the patterns
+// of the general date parser: a page of rows holds hundreds of dates. Any other text goes to that parser.
+std::optional<QDateTime> storedDate(const QString& s)
+{
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19 && n < 21)
+        return std::nullopt;
+    const auto digits = [&s](qsizetype from, qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+    if (!digits(0, 4, year) || s[4] != u'-' || !digits(5, 2, month) || s[7] != u'-' || !digits(8, 2, day))
+        return std::nullopt;
+    if (n > 10 && ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, hour) || s[13] != u':' ||
+                   !digits(14, 2, minute) || s[16] != u':' || !digits(17, 2, second)))
+        return std::nullopt;
+    if (n > 19 && (s[19] != u'.' || n - 20 > 9 || !digits(20, n - 20, fraction)))
+        return std::nullopt; // the parser drops a fraction of a second too
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid() || date < QDate(1899, 12, 31))
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
 QVariant fromDriver(const QVariant& raw, Schema::Type type)
 {
     if (raw.isNull() || !raw.isValid())
@@ -139,7 +172,10 @@ QVariant fromDriver(const QVariant& raw, Schema::Type type)
         }
         if (raw.typeId() == QMetaType::QDate)
             return QVariant(QDateTime(raw.toDate(), QTime(0, 0)));
-        const Result<QVariant> parsed = Field::parseDate(raw.toString());
+        const QString text = raw.toString();
+        if (const std::optional<QDateTime> stored = storedDate(text))
+            return QVariant(*stored);
+        const Result<QVariant> parsed = Field::parseDate(text);
         return parsed ? *parsed : QVariant();
     }
     case Schema::Type::Char:
@@ -1104,6 +1140,22 @@ Status Dataset::openNow(const QVariantList& returnTo, int fallbackRow)
             }
             return s;
         }
+    } else if (m_readWhole && !m_keyFields.isEmpty()) {
+        // Every row in one statement; the keys are taken from the rows.
+        auto q = m_db.query(statementText(m_sql), m_params);
+        if (q && setupFields(q->record())) {
+            m_keyed = true;
+            while (q->next()) {
+                RowPtr row = convertRow(*q);
+                m_keys.push_back(keyOf(*row));
+                cacheRow(keyText(m_keys.back()), row);
+            }
+        } else {
+            // No key among the columns, or the statement failed: the plain read below says why.
+            resetStorage();
+            m_columnCount = 0;
+            m_columnFields.clear();
+        }
     } else if (!m_keyFields.isEmpty()) {
         auto q = m_db.query(QStringLiteral("select ") + keyColumns(QStringLiteral("q")) +
                                 QStringLiteral(" from ") + wrapped(),
@@ -1297,6 +1349,27 @@ bool Dataset::locateKey(const QVariantList& key)
     return pos >= 0 && moveTo(pos);
 }
 
+bool Dataset::placeCurrent(int row)
+{
+    const int count = recordCount();
+    if (m_state != State::Browse || m_recNo < 0 || row < 0 || row >= count)
+        return false;
+    if (row == m_recNo)
+        return true;
+    const auto move = [this, row](auto& list) {
+        auto item = std::move(list[size_t(m_recNo)]);
+        list.erase(list.begin() + m_recNo);
+        list.insert(list.begin() + row, std::move(item));
+    };
+    if (m_keyed)
+        move(m_keys);
+    else
+        move(m_rows);
+    m_recNo = row;
+    emit rowsReset();
+    return true;
+}
+
 bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)>& match,
                        const QStringList& sqlConditions, const SqlParams& sqlParams)
 {
@@ -1305,7 +1378,8 @@ bool Dataset::locateBy(const Field* f, const std::function<bool(const QVariant&)
     const bool columnOfSchema = f->isData() && f->m_index >= 0 && anySchemaColumn(f->name());
     if (m_paged && columnOfSchema && !sqlConditions.isEmpty())
         return locatePaged(sqlConditions, sqlParams);
-    if (m_keyed && columnOfSchema && !sqlConditions.isEmpty()) {
+    // A list read whole is searched among its rows.
+    if (m_keyed && !m_readWhole && columnOfSchema && !sqlConditions.isEmpty()) {
         // The server gives the first row of each condition in the statement's own order (the order the
         // keys were read in); the earliest of them wins.
         SqlParams params = m_params;

@@ -134,6 +134,9 @@ public:
     Status setGuardedColumns(const QStringList& columns);
     void setPageSize(int rows);
     void setCacheLimit(int rows);
+    // Small lists (the rows of one master row) are read whole at open, in one statement instead of the
+    // keys and then a page; they keep their key for writing and find rows among those read.
+    void setReadWhole(bool on) { m_readWhole = on; }
     // Calculated fields follow each assignment while editing (on by default); off, they are computed
     // only when a row is read.
     void setAutoCalc(bool on) { m_autoCalc = on; }
@@ -192,6 +195,10 @@ public:
     bool locateValue(const QString& field, const QVariant& value);
     bool locateKey(const QVariantList& key);
     QVariantList currentKey() const;
+    // Moves the current row to position `row`, keeping it current and the other rows in their order: a
+    // row written here put where the statement's order places it, known to the caller, without reading
+    // the list again. Only while browsing.
+    bool placeCurrent(int row);
 
     // --- editing ------------------------------------------------------------------------------------
     bool canModify() const { return m_table != nullptr && m_order.empty(); }
@@ -337,6 +344,7 @@ private:
     QStringList m_guarded;
     int m_pageSize = 100;
     int m_cacheLimit = 3000;
+    bool m_readWhole = false;
     bool m_autoCalc = true;
 
     State m_state = State::Inactive;

@@ -26,6 +26,45 @@ QVariantList LookupCache::row(const QString& sql, const QVariant& key)
     return values;
 }
 
+void LookupCache::prefetch(const QString& sql, const QString& keyedSql, const QStringList& keys)
+{
+    auto& perStatement = m_rows[sql];
+    QHash<QString, QString> wanted; // folded case -> key as asked
+    for (const QString& key : keys)
+        if (const QString k = key.trimmed(); !k.isEmpty() && !perStatement.contains(k))
+            wanted.insert(k.toCaseFolded(), k);
+    if (wanted.isEmpty())
+        return;
+    // The list is padded to 4, 8, 16 ... marks by repeating a key, so that a few statement texts serve
+    // every count (each is prepared once per connection).
+    const QStringList asked = wanted.values();
+    qsizetype marks = 4;
+    while (marks < asked.size())
+        marks *= 2;
+    QStringList names;
+    SqlParams params;
+    for (qsizetype i = 0; i < marks; ++i) {
+        names << QStringLiteral(":k%1").arg(i);
+        params.insert(names.last(), asked.value(i, asked.last()));
+    }
+    auto q = m_db.query(keyedSql.arg(names.join(QLatin1Char(','))), params);
+    if (!q)
+        return; // row() asks for each key again
+    const int columns = q->record().count();
+    while (q->next()) {
+        const QString k = wanted.value(q->value(0).toString().trimmed().toCaseFolded());
+        if (k.isEmpty() || perStatement.contains(k))
+            continue;
+        QVariantList values;
+        for (int i = 1; i < columns; ++i)
+            values << q->value(i);
+        perStatement.insert(k, values);
+    }
+    for (const QString& k : asked)
+        if (!perStatement.contains(k))
+            perStatement.insert(k, {});
+}
+
 void LookupCache::follow(Dataset& source)
 {
     auto forget = [this] {

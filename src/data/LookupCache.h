@@ -19,6 +19,10 @@ public:
 
     // The first row `sql` returns with `key` bound to :k; empty for a blank key or when there is no row.
     QVariantList row(const QString& sql, const QVariant& key);
+    // Reads the rows of many keys for `sql` in one statement: `keyedSql` returns the key first and then
+    // the columns of `sql`, for the keys bound in place of its "%1" (":k0,:k1,..."). Keys already held
+    // are not asked again; a key without a row is held as empty, as row() holds it.
+    void prefetch(const QString& sql, const QString& keyedSql, const QStringList& keys);
     // Empties the cache whenever a record is saved or deleted through `source`.
     void follow(Dataset& source);
     void clear();

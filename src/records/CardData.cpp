@@ -7,6 +7,8 @@
 #include "records/RecordStore.h"
 #include "records/ReferralRules.h"
 
+#include <algorithm>
+
 namespace velmora::records {
 
 namespace {
@@ -53,6 +55,12 @@ const char* const kDoctorSql = "select Titul, Prijmeni, Jmeno, Odbornost, Platno
 const char* const kStaffSql = "select Titul, Prijmeni, Jmeno from Pracov where Kod=:k";
 const char* const kDiagnosisSql = "select Nazev from Diagnozy where KodDiag=:k";
 const char* const kProcedureSql = "select Odbornost, Popis from VykUziv where Vykon=:k";
+// The same for many keys at once, the key first (LookupCache::prefetch).
+const char* const kInsurersSql = "select KodZP, Zkratka, Nazev, KcMaxRok, KcMaxRc, HodBodu from ZdrPoj where KodZP in (%1)";
+const char* const kDoctorsSql = "select ICZ, Titul, Prijmeni, Jmeno, Odbornost, Platnost from Lekari where ICZ in (%1)";
+const char* const kStaffsSql = "select Kod, Titul, Prijmeni, Jmeno from Pracov where Kod in (%1)";
+const char* const kDiagnosesSql = "select KodDiag, Nazev from Diagnozy where KodDiag in (%1)";
+const char* const kProceduresSql = "select Vykon, Odbornost, Popis from VykUziv where Vykon in (%1)";
 
 } // namespace
 
@@ -73,6 +81,9 @@ CardData::CardData(Database& db, QObject* parent)
     m_pacienti->setObjectName(QStringLiteral("QPacienti"));
     m_zadanky->setObjectName(QStringLiteral("QZadanky"));
     m_vykony->setObjectName(QStringLiteral("QVykony"));
+    // A patient's referrals and a referral's procedures are few: each list opens in one statement.
+    m_zadanky->setReadWhole(true);
+    m_vykony->setReadWhole(true);
     m_pacienti->setUpdateTable(QStringLiteral("Pacienti"));
     m_zadanky->setUpdateTable(QStringLiteral("Zadanky"));
     setUpProcedures(*m_vykony);
@@ -132,6 +143,17 @@ CardData::CardData(Database& db, QObject* parent)
             m_pacienti->locateValue(QStringLiteral("RC"), rc);
     });
     connect(m_pacienti, &Dataset::opened, m_lookups, &LookupCache::clear);
+    // The names beside the codes of a list that opened are read in one statement per code list, not one
+    // per code as the grid paints them.
+    connect(m_zadanky, &Dataset::opened, this, [this] {
+        prefetchNames(*m_zadanky, {{kDoctorSql, kDoctorsSql, {"LekarICZ", "GarantICZ"}},
+                                   {kDiagnosisSql, kDiagnosesSql, {"DiagZakl", "Diag1", "Diag2", "Diag3"}},
+                                   {kStaffSql, kStaffsSql, {"KodPrac"}},
+                                   {kInsurerSql, kInsurersSql, {"KodZP"}}});
+    });
+    connect(m_vykony, &Dataset::opened, this, [this] {
+        prefetchNames(*m_vykony, {{kStaffSql, kStaffsSql, {"RHPrac"}}, {kProcedureSql, kProceduresSql, {"Vykon"}}});
+    });
 
     addFieldLeave(QStringLiteral("EdRC"), PatientRecord::leaveBirthNumber);
     addFieldLeave(QStringLiteral("EdKodZP"), PatientRecord::leaveInsurer);
@@ -224,6 +246,86 @@ bool CardData::locate(int patientId, int referralId, int procedureId)
     return m_vykony->locateValue(QStringLiteral("IDVykonu"), procedureId);
 }
 
+bool CardData::saveRecord(Section section)
+{
+    Dataset& d = dataset(section);
+    if (!d.isEditing() || !d.post())
+        return false;
+    if (section != Section::Patient)
+        placeSaved(section);
+    return true;
+}
+
+// The orders of the referral and procedure statements above, every column descending; the last one is
+// the key.
+void CardData::placeSaved(Section section)
+{
+    Dataset& d = dataset(section);
+    const bool procedure = section == Section::Procedure;
+    const QStringList order = procedure ? QStringList{QStringLiteral("Datum"), QStringLiteral("Poradi"),
+                                                      QStringLiteral("IDVykonu")}
+                                        : QStringList{QStringLiteral("DatumZad"), QStringLiteral("IDZadanky")};
+    QList<const Field*> fields;
+    for (const QString& name : order)
+        fields << d.field(name);
+    Dataset& master = procedure ? *m_zadanky : *m_pacienti;
+    const QString masterKey = procedure ? QStringLiteral("IDZadanky") : QStringLiteral("IDPacienta");
+    const QString ownKey = procedure ? QStringLiteral("PKZadanky") : QStringLiteral("PKPacienta");
+    const int self = d.recNo();
+    const auto valuesAt = [&](int row) {
+        QVariantList values;
+        for (const Field* f : std::as_const(fields))
+            values << d.valueAt(row, f);
+        return values;
+    };
+    const QVariantList saved = valuesAt(self);
+    // Null dates sort differently on the two engines, and a row of another master is not in this list:
+    // the list is read again instead.
+    const bool placeable = !fields.contains(nullptr) &&
+                           std::none_of(saved.cbegin(), saved.cend(), [](const QVariant& v) { return v.isNull(); }) &&
+                           d.value(ownKey).toLongLong() == master.value(masterKey).toLongLong();
+    if (!placeable) {
+        const int patientId = d.value(QStringLiteral("PKPacienta")).toInt();
+        const int id = d.value(order.last()).toInt();
+        const int referralId = procedure ? d.value(QStringLiteral("PKZadanky")).toInt() : id;
+        d.refresh();
+        locate(patientId, referralId, procedure ? id : 0);
+        return;
+    }
+    // Descending: the rows before the saved one hold greater values.
+    const auto before = [](const QVariantList& a, const QVariantList& b) {
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QPartialOrdering c = QVariant::compare(a[i], b[i]);
+            if (c == QPartialOrdering::Greater)
+                return true;
+            if (c != QPartialOrdering::Equivalent)
+                return false;
+        }
+        return false;
+    };
+    int place = 0;
+    for (int i = 0, n = d.recordCount(); i < n; ++i)
+        if (i != self && before(valuesAt(i), saved))
+            ++place;
+    d.placeCurrent(place);
+}
+
+std::optional<ReferralRules::YearlyAmount> CardData::yearlyAmount()
+{
+    Dataset& p = *m_pacienti;
+    if (!p.isActive() || p.isEmpty() || p.state() == Dataset::State::Insert)
+        return std::nullopt;
+    Patient held;
+    held.id = p.storedValue(QStringLiteral("IDPacienta")).toInt();
+    held.kodZP = p.storedValue(QStringLiteral("KodZP")).toString().trimmed();
+    const QVariantList insurer = row(kInsurerSql, held.kodZP);
+    if (insurer.size() < 4)
+        return std::nullopt;
+    auto amount = ReferralRules::yearlyAmount(m_db, held, insurer[3].toLongLong(), insurer[2].toString(),
+                                              QDate::currentDate());
+    return amount ? *amount : std::nullopt;
+}
+
 void CardData::addBeforePost(Section section, Dataset::Check check)
 {
     m_beforePost[int(section)].push_back(std::move(check));
@@ -297,6 +399,17 @@ void CardData::resetMessage()
     m_error = false;
     if (changed)
         emit messageChanged(QString(), false);
+}
+
+void CardData::prefetchNames(Dataset& d, const std::vector<NameList>& lists)
+{
+    for (const NameList& list : lists) {
+        QStringList keys;
+        for (int i = 0, n = d.recordCount(); i < n; ++i)
+            for (const char* field : list.fields)
+                keys << d.record(i).trimmed(QString::fromLatin1(field));
+        m_lookups->prefetch(QString::fromLatin1(list.sql), QString::fromLatin1(list.keyedSql), keys);
+    }
 }
 
 QVariantList CardData::row(const char* sql, const QVariant& key)

@@ -4,10 +4,12 @@
 #include "data/LookupCache.h"
 #include "records/RecordTypes.h"
 #include "records/ReferralLimits.h"
+#include "records/ReferralRules.h"
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace velmora::records {
@@ -60,6 +62,14 @@ public:
     bool search(const QString& text);
     // Positions the three levels on these ids in turn (0 skips a level).
     bool locate(int patientId, int referralId, int procedureId);
+    // Writes the record being edited in `section` (its rules run as its dataset's hooks) and stays on it:
+    // a referral or procedure is put where its list's order places it, from the row the write read back,
+    // without reading the list again (a refresh shows what other workstations changed meanwhile). A
+    // refusal leaves the record in editing.
+    bool saveRecord(Section section);
+    // The current patient's amount against his insurer's yearly limit, from the held patient and the
+    // insurer's row of the names beside codes; none without a limit.
+    std::optional<ReferralRules::YearlyAmount> yearlyAmount();
 
     // --- procedure and referral rules ----------------------------------------------------------------------
     void addBeforePost(Section section, Dataset::Check check);
@@ -89,10 +99,18 @@ signals:
 
 private:
     QVariantList row(const char* sql, const QVariant& key);
+    struct NameList
+    {
+        const char* sql;      // the look-up of one key
+        const char* keyedSql; // the same for many keys
+        std::vector<const char*> fields;
+    };
+    void prefetchNames(Dataset& d, const std::vector<NameList>& lists);
     void declarePatients();
     void declareReferrals();
     void declareProcedures();
     Status runChecks(Section section, bool deleting, Dataset& d);
+    void placeSaved(Section section);
 
     Database& m_db;
     LookupCache* m_lookups;

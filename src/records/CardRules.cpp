@@ -159,6 +159,12 @@ void CardRules::bindProcedures()
             if (!card.vykony().isEditing())
                 return {};
             const ProcedureEntry e = procedureEntry();
+            // The patient and the referral the card shows, as read; the save checks them as stored.
+            Dataset& p = card.pacienti();
+            Dataset& z = card.zadanky();
+            if (p.state() == Dataset::State::Browse && z.state() == Dataset::State::Browse &&
+                number(p, "IDPacienta") == e.row.patientId && number(z, "IDZadanky") == e.row.referralId)
+                return leave(check(e, patientOf(p), referralOf(z)));
             auto patient = loadPatient(card.database(), e.row.patientId);
             auto referral = loadReferral(card.database(), e.row.referralId);
             if (!patient || !referral)
@@ -251,14 +257,9 @@ void CardRules::fillProcedure(Dataset& v)
 
 bool CardRules::saveProcedure()
 {
-    Dataset& v = m_card.vykony();
-    if (!v.isEditing() || !v.post())
+    if (!m_card.saveRecord(CardData::Section::Procedure))
         return false;
-    // The list is read again in its order and finds the procedure (a new one was appended at its end).
-    const Procedure saved = procedureOf(v);
-    v.refresh();
-    m_card.locate(saved.patientId, saved.referralId, saved.id);
-    emit this->saved(CardData::Section::Procedure);
+    emit saved(CardData::Section::Procedure);
     return true;
 }
 
@@ -384,13 +385,9 @@ void CardRules::startReferral(Dataset& z)
 
 bool CardRules::saveReferral()
 {
-    Dataset& z = m_card.zadanky();
-    if (!z.isEditing() || !z.post())
+    if (!m_card.saveRecord(CardData::Section::Referral))
         return false;
-    const Referral saved = referralOf(z);
-    z.refresh();
-    m_card.locate(saved.patientId, saved.id, 0);
-    emit this->saved(CardData::Section::Referral);
+    emit saved(CardData::Section::Referral);
     return true;
 }
 
@@ -407,14 +404,7 @@ void CardRules::enterField(const QString& control)
 
 std::optional<ReferralRules::YearlyAmount> CardRules::yearlyAmount()
 {
-    Dataset& p = m_card.pacienti();
-    if (!p.isActive() || p.isEmpty() || p.state() == Dataset::State::Insert)
-        return std::nullopt;
-    auto patient = loadPatient(m_card.database(), number(p, "IDPacienta"));
-    if (!patient)
-        return std::nullopt;
-    auto amount = ReferralRules::yearlyAmount(m_card.database(), *patient, today());
-    return amount ? *amount : std::nullopt;
+    return m_card.yearlyAmount();
 }
 
 } // namespace velmora::records

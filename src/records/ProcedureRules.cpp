@@ -290,30 +290,42 @@ Check frequencyRule(const Procedure& p, const InUse& u, const Sums& sums)
 }
 
 // What the checks read besides the patient, the referral and the sums: the code in use, whether the
+// What the checks read besides the patient, the referral and the sums: the code in use, whether the
 // staff code exists, whether the insurer forbids the code and the referral's insurer; one statement,
 // which in a save also locks the patient's and the referral's rows: saves of one patient's procedures
 // queue behind each other, so two workstations cannot both pass a frequency limit with the sums read
 // before either wrote (the sums are read by the next statement, which sees what the other committed;
-// the codes of the same-day rule lock more, see below).
+// the codes of the same-day rule lock more, see below). A save that is not given the patient and the
+// referral reads them in the same statement, as stored under the lock.
 struct Facts
 {
     InUse inUse;
     bool staffKnown = false;
     bool forbidden = false;
     QString referralInsurer; // as stored; empty without the referral
+    std::optional<Patient> patient;
+    std::optional<Referral> referral;
 };
 
-Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
+enum class Read
+{
+    Plain,      // the facts alone
+    Locked,     // and the patient's row locked
+    WithOwners, // locked, with the patient and the referral
+};
+
+Result<Facts> readFacts(Database& db, const Procedure& p, Read read)
 {
     const QString columns = QStringLiteral(
         "select u.Odbornost, u.Minuty, u.Body, u.Max1, u.Poc1, u.Obd1, u.Max2, u.Poc2, u.Obd2, u.Vykaz, "
         "(select count(*) from Pracov where Kod=:k), "
         "(select count(*) from VykZakaz where KodZP=:zp and Vykon=:code), ");
+    constexpr int kOwnersFrom = 13;
     SqlParams params{{QStringLiteral(":k"), p.rhPrac},  {QStringLiteral(":zp"), p.kodZP},
                      {QStringLiteral(":code"), p.vykon}, {QStringLiteral(":v"), p.vykon},
                      {QStringLiteral(":z"), p.referralId}};
     Result<QSqlQuery> q = Status::failure(QString());
-    if (lockPatient) {
+    if (read != Read::Plain) {
         params.insert(QStringLiteral(":pac"), p.patientId);
         // The same-day rule of the exercise and the age codes counts every patient's procedures, which the
         // patient's lock does not hold back: a save of one of these codes also takes the rows of both
@@ -329,18 +341,26 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
         // this save or comes before it, so a new procedure never keeps the insurer the referral had.
         // The referral's insurer is read from its locked row, which is the row as committed when the lock
         // was granted (the statement's subqueries still see the rows as they were when it began).
-        q = db.query(columns +
-                         (sameDayGroup
-                              ? QStringLiteral("r.KodZP from Pacienti p join Zadanky r on r.IDZadanky=:z left join VykUziv u on "
-                                               "u.Vykon=:v join VykUziv g on g.Vykon in (:g0, :g1, :g2, :g3, :g4, :g5, "
-                                               ":g6) where p.IDPacienta=:pac order by g.Vykon") +
-                                    db.dialect().lockRowsOf(QStringLiteral("p, r, g"))
-                              : QStringLiteral("r.KodZP from Pacienti p join Zadanky r on r.IDZadanky=:z left join VykUziv u on "
-                                               "u.Vykon=:v where p.IDPacienta=:pac") +
-                                    db.dialect().lockRowsOf(QStringLiteral("p, r"))),
+        QString from = QStringLiteral("r.KodZP");
+        if (read == Read::WithOwners)
+            from += QStringLiteral(", ") + patientColumns(QStringLiteral("p")) + QStringLiteral(", ") +
+                    referralColumns(QStringLiteral("r"));
+        from += QStringLiteral(" from Pacienti p join Zadanky r on r.IDZadanky=:z left join VykUziv u on u.Vykon=:v ");
+        q = db.query(columns + from +
+                         (sameDayGroup ? QStringLiteral("join VykUziv g on g.Vykon in (:g0, :g1, :g2, :g3, :g4, :g5, :g6) "
+                                                        "where p.IDPacienta=:pac order by g.Vykon") +
+                                             db.dialect().lockRowsOf(QStringLiteral("p, r, g"))
+                                       : QStringLiteral("where p.IDPacienta=:pac") +
+                                             db.dialect().lockRowsOf(QStringLiteral("p, r"))),
                      params);
-        if (q && !q->next())
-            return readFacts(db, p, false); // no such patient or referral: nothing to lock
+        if (q && !q->next()) {
+            // No such patient or referral: nothing to lock.
+            auto plain = readFacts(db, p, Read::Plain);
+            if (!plain || read != Read::WithOwners)
+                return plain;
+            return Status::failure(plain->referralInsurer.isEmpty() ? QStringLiteral("Žádanka nebyla nalezena.")
+                                                                    : QStringLiteral("Pacient nebyl nalezen."));
+        }
     } else {
         q = db.query(columns + QStringLiteral("(select KodZP from Zadanky where IDZadanky=:z) "
                                               "from (select 1 as one) p left join VykUziv u on u.Vykon=:v"),
@@ -356,6 +376,10 @@ Result<Facts> readFacts(Database& db, const Procedure& p, bool lockPatient)
     f.staffKnown = q->value(10).toInt() > 0;
     f.forbidden = q->value(11).toInt() > 0;
     f.referralInsurer = q->value(12).toString().trimmed();
+    if (read == Read::WithOwners) {
+        f.patient = patientAt(*q, kOwnersFrom);
+        f.referral = referralAt(*q, kOwnersFrom + kPatientColumnCount);
+    }
     return f;
 }
 
@@ -523,7 +547,7 @@ Result<Check> leaveStaff(Database& db, const QString& staff)
 Result<Check> leaveVykon(Database& db, const ProcedureEntry& e, const Patient& patient,
                          const Referral& referral)
 {
-    auto f = readFacts(db, e.row, false);
+    auto f = readFacts(db, e.row, Read::Plain);
     if (!f)
         return f.status();
     const InUse& u = f->inUse;
@@ -575,7 +599,7 @@ Result<int> kontrObdVyk(Database& db, const ProcedureEntry& e)
 Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& patient,
                               const Referral& referral, const QDate& today)
 {
-    auto f = readFacts(db, e.row, false);
+    auto f = readFacts(db, e.row, Read::Plain);
     if (!f)
         return f.status();
     return checkFacts(db, e, patient, referral, today, *f);
@@ -583,28 +607,43 @@ Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& pa
 
 namespace {
 
-// The checks of a procedure about to be written, in the write's transaction. `e.row` receives a new
-// order number when its own was taken meanwhile, and the minutes and points of its code.
-Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient& patient, const Referral& referral,
+// The checks of a procedure about to be written, in the write's transaction, against the given patient
+// and referral or, without them, those stored. `e.row` receives a new order number when its own was
+// taken meanwhile, and the minutes and points of its code.
+Result<Check> checkWrite(Database& db, ProcedureEntry& e, const Patient* patient, const Referral* referral,
                          const QDate& today, bool moving)
 {
     // A batch move changes procedures of closed referrals too.
-    if (!moving && e.mode == EntryMode::Insert && referral.isEndedOrClosed())
-        return Check::fail(kClosedReferral, {}, true);
-    if (!moving && e.mode == EntryMode::Edit && referral.uzavrena)
-        return Check::fail(kClosedNoChange, {}, true);
-    auto f = readFacts(db, e.row, true);
+    const auto closed = [&](const Referral& r) -> std::optional<Check> {
+        if (!moving && e.mode == EntryMode::Insert && r.isEndedOrClosed())
+            return Check::fail(kClosedReferral, {}, true);
+        if (!moving && e.mode == EntryMode::Edit && r.uzavrena)
+            return Check::fail(kClosedNoChange, {}, true);
+        return std::nullopt;
+    };
+    if (referral)
+        if (auto c = closed(*referral))
+            return *c;
+    auto f = readFacts(db, e.row, patient && referral ? Read::Locked : Read::WithOwners);
     if (!f)
         return f.status();
+    if (!patient)
+        patient = &*f->patient;
+    if (!referral) {
+        referral = &*f->referral;
+        if (auto c = closed(*referral))
+            return *c;
+    }
     // A new procedure bills its referral's insurer as it stands now, not as it was when the entry began.
     if (e.mode == EntryMode::Insert && !f->referralInsurer.isEmpty() && f->referralInsurer != e.row.kodZP) {
         e.row.kodZP = f->referralInsurer;
-        f = readFacts(db, e.row, false); // the insurer's forbidden codes; the rows stay locked
-        if (!f)
-            return f.status();
+        auto forbidden = readFacts(db, e.row, Read::Plain); // the insurer's forbidden codes; the rows stay locked
+        if (!forbidden)
+            return forbidden.status();
+        f->forbidden = forbidden->forbidden;
     }
     bool poradiTaken = false;
-    auto c = checkFacts(db, e, patient, referral, today, *f, e.mode == EntryMode::Insert ? &poradiTaken : nullptr);
+    auto c = checkFacts(db, e, *patient, *referral, today, *f, e.mode == EntryMode::Insert ? &poradiTaken : nullptr);
     if (!c || !c->passed() || !poradiTaken)
         return c;
     // The number shown when the insert began was taken meanwhile on another workstation.
@@ -630,7 +669,9 @@ bool batchMove(const Dataset& v)
 
 } // namespace
 
-Status checkRow(Dataset& v, const Patient& patient, const Referral& referral, const QDate& today)
+namespace {
+
+Status checkStoredRow(Dataset& v, const Patient* patient, const Referral* referral, const QDate& today)
 {
     ProcedureEntry e;
     e.mode = v.state() == Dataset::State::Insert ? EntryMode::Insert : EntryMode::Edit;
@@ -645,16 +686,17 @@ Status checkRow(Dataset& v, const Patient& patient, const Referral& referral, co
     return assignProcedure(v, e.row, false);
 }
 
+} // namespace
+
+Status checkRow(Dataset& v, const Patient& patient, const Referral& referral, const QDate& today)
+{
+    return checkStoredRow(v, &patient, &referral, today);
+}
+
 Status beforePost(Dataset& v, const QDate& today)
 {
-    Database& db = v.database();
-    auto patient = loadPatient(db, v.value(QStringLiteral("PKPacienta")).toInt());
-    if (!patient)
-        return patient.status();
-    auto referral = loadReferral(db, v.value(QStringLiteral("PKZadanky")).toInt());
-    if (!referral)
-        return referral.status();
-    return checkRow(v, *patient, *referral, today);
+    // The patient and the referral come with the statement that locks the patient's row.
+    return checkStoredRow(v, nullptr, nullptr, today);
 }
 
 Status afterWrite(Dataset& v)

@@ -68,8 +68,9 @@ Result<Check> checkBeforeSave(Database& db, ProcedureEntry& e, const Patient& pa
                               const Referral& referral, const QDate& today);
 
 // The hooks of every dataset that writes procedures (the card's own and those of the saves below), run
-// in the write's transaction. beforePost checks the row against the patient and the referral as stored,
-// checkRow against the given ones: the closed-referral guards (passed by a batch move, which is what
+// in the write's transaction. beforePost checks the row against the patient and the referral as stored
+// (read in the statement that locks the patient's row, no round trip of their own), checkRow against the
+// given ones: the closed-referral guards (passed by a batch move, which is what
 // changes a stored row's batch columns), the patient's procedures locked, a taken order number
 // replaced, then every check before saving; the minutes and points of the code are copied into the row.
 // A refusal names its control (RecordStore's refusal()).

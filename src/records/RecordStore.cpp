@@ -2,6 +2,8 @@
 
 #include <QSqlRecord>
 
+#include <iterator>
+
 namespace velmora::records {
 
 namespace {
@@ -13,61 +15,103 @@ QString text(const QSqlQuery& q, const char* column)
 
 } // namespace
 
+namespace {
+
+const char* const kPatientColumns[] = {"IDPacienta", "RC", "DatNar", "KodZP", "TypPoj"};
+const char* const kReferralColumns[] = {
+    "IDZadanky", "PKPacienta", "RC",         "Novy",      "KodZP",      "LekarICZ", "GarantICZ", "DatumZad",
+    "DiagZakl",  "Diag1",      "Diag2",      "Diag3",     "KodPrac",    "ZacatekReh", "PristiReh", "KontrolaDL",
+    "KonecReh",  "UzavDne",    "Uzavrena",   "UzavTisk",  "PopisDL",    "DoporDL",  "KomentRP"};
+
+static_assert(std::size(kPatientColumns) == kPatientColumnCount);
+
+template <size_t N>
+QString columnList(const char* const (&columns)[N], const QString& alias)
+{
+    QStringList names;
+    for (const char* c : columns)
+        names << alias + QLatin1Char('.') + QString::fromLatin1(c);
+    return names.join(QStringLiteral(", "));
+}
+
+QString textAt(const QSqlQuery& q, int column)
+{
+    return q.value(column).toString().trimmed();
+}
+
+} // namespace
+
+QString patientColumns(const QString& alias)
+{
+    return columnList(kPatientColumns, alias);
+}
+
+QString referralColumns(const QString& alias)
+{
+    return columnList(kReferralColumns, alias);
+}
+
+Patient patientAt(const QSqlQuery& q, int first)
+{
+    Patient p;
+    p.id = q.value(first).toInt();
+    p.rc = textAt(q, first + 1);
+    p.datNar = dateOf(q.value(first + 2));
+    p.kodZP = textAt(q, first + 3);
+    p.typPoj = textAt(q, first + 4);
+    return p;
+}
+
+Referral referralAt(const QSqlQuery& q, int first)
+{
+    const auto at = [&q, first](int i) { return q.value(first + i); };
+    Referral r;
+    r.id = at(0).toInt();
+    r.patientId = at(1).toInt();
+    r.rc = textAt(q, first + 2);
+    r.novy = at(3).toInt() != 0;
+    r.kodZP = textAt(q, first + 4);
+    r.lekarICZ = textAt(q, first + 5);
+    r.garantICZ = textAt(q, first + 6);
+    r.datumZad = dateOf(at(7));
+    r.diagZakl = textAt(q, first + 8);
+    r.diag1 = textAt(q, first + 9);
+    r.diag2 = textAt(q, first + 10);
+    r.diag3 = textAt(q, first + 11);
+    r.kodPrac = textAt(q, first + 12);
+    r.zacatekReh = dateOf(at(13));
+    r.pristiReh = dateTimeOf(at(14));
+    r.kontrolaDL = dateOf(at(15));
+    r.konecReh = dateOf(at(16));
+    r.uzavDne = dateOf(at(17));
+    r.uzavrena = at(18).toInt() != 0;
+    r.uzavTisk = at(19).toInt() != 0;
+    r.popisDL = at(20).toString();
+    r.doporDL = at(21).toString();
+    r.komentRP = at(22).toString();
+    return r;
+}
+
 Result<Patient> loadPatient(Database& db, int id)
 {
-    auto q = db.query(
-        QStringLiteral("select IDPacienta, RC, DatNar, KodZP, TypPoj from Pacienti where IDPacienta=:id"),
-        {{QStringLiteral(":id"), id}});
+    auto q = db.query(QStringLiteral("select %1 from Pacienti p where p.IDPacienta=:id").arg(patientColumns(QStringLiteral("p"))),
+                      {{QStringLiteral(":id"), id}});
     if (!q)
         return q.status();
     if (!q->next())
         return Result<Patient>::failure(QStringLiteral("Pacient nebyl nalezen."));
-    Patient p;
-    p.id = q->value(0).toInt();
-    p.rc = text(*q, "RC");
-    p.datNar = dateOf(q->value(2));
-    p.kodZP = text(*q, "KodZP");
-    p.typPoj = text(*q, "TypPoj");
-    return p;
+    return patientAt(*q, 0);
 }
 
 Result<Referral> loadReferral(Database& db, int id)
 {
-    auto q = db.query(
-        QStringLiteral("select IDZadanky, PKPacienta, RC, Novy, KodZP, LekarICZ, GarantICZ, DatumZad, "
-                       "DiagZakl, Diag1, Diag2, Diag3, KodPrac, ZacatekReh, PristiReh, KontrolaDL, "
-                       "KonecReh, UzavDne, Uzavrena, UzavTisk, PopisDL, DoporDL, KomentRP "
-                       "from Zadanky where IDZadanky=:id"),
-        {{QStringLiteral(":id"), id}});
+    auto q = db.query(QStringLiteral("select %1 from Zadanky z where z.IDZadanky=:id").arg(referralColumns(QStringLiteral("z"))),
+                      {{QStringLiteral(":id"), id}});
     if (!q)
         return q.status();
     if (!q->next())
         return Result<Referral>::failure(QStringLiteral("Žádanka nebyla nalezena."));
-    Referral r;
-    r.id = q->value(0).toInt();
-    r.patientId = q->value(1).toInt();
-    r.rc = text(*q, "RC");
-    r.novy = q->value(3).toInt() != 0;
-    r.kodZP = text(*q, "KodZP");
-    r.lekarICZ = text(*q, "LekarICZ");
-    r.garantICZ = text(*q, "GarantICZ");
-    r.datumZad = dateOf(q->value(7));
-    r.diagZakl = text(*q, "DiagZakl");
-    r.diag1 = text(*q, "Diag1");
-    r.diag2 = text(*q, "Diag2");
-    r.diag3 = text(*q, "Diag3");
-    r.kodPrac = text(*q, "KodPrac");
-    r.zacatekReh = dateOf(q->value(13));
-    r.pristiReh = dateTimeOf(q->value(14));
-    r.kontrolaDL = dateOf(q->value(15));
-    r.konecReh = dateOf(q->value(16));
-    r.uzavDne = dateOf(q->value(17));
-    r.uzavrena = q->value(18).toInt() != 0;
-    r.uzavTisk = q->value(19).toInt() != 0;
-    r.popisDL = q->value(20).toString();
-    r.doporDL = q->value(21).toString();
-    r.komentRP = q->value(22).toString();
-    return r;
+    return referralAt(*q, 0);
 }
 
 Result<Procedure> loadProcedure(Database& db, int id)
@@ -194,6 +238,17 @@ Result<std::unique_ptr<Dataset>> editReferral(Database& db, int id)
 {
     return editRow(db, "select * from Zadanky where IDZadanky=:id", QStringLiteral("Zadanky"), id,
                    QStringLiteral("Žádanka nebyla nalezena."));
+}
+
+Patient patientOf(const Dataset& d)
+{
+    Patient p;
+    p.id = number(d, "IDPacienta");
+    p.rc = trimmedText(d, "RC");
+    p.datNar = dateOf(d.value(QStringLiteral("DatNar")));
+    p.kodZP = trimmedText(d, "KodZP");
+    p.typPoj = trimmedText(d, "TypPoj");
+    return p;
 }
 
 Procedure procedureOf(const Dataset& v)

@@ -12,6 +12,13 @@ namespace velmora::records {
 Result<Patient> loadPatient(Database& db, int id);
 Result<Referral> loadReferral(Database& db, int id);
 Result<Procedure> loadProcedure(Database& db, int id);
+// The columns those read, for a statement that reads a patient or a referral along with other things
+// (`alias` names the table), and the struct from them, starting at column `first`.
+QString patientColumns(const QString& alias);
+QString referralColumns(const QString& alias);
+inline constexpr int kPatientColumnCount = 5;
+Patient patientAt(const QSqlQuery& q, int first);
+Referral referralAt(const QSqlQuery& q, int first);
 
 // Procedures and referrals are written only through a dataset over their table: the card's own, or one
 // opened here on a single row. An update writes just the changed columns and finds its row only while
@@ -27,6 +34,7 @@ Result<std::unique_ptr<Dataset>> editReferral(Database& db, int id);
 // The row under the cursor as a value struct, and back into the row being edited. Only columns whose
 // value differs are assigned; a procedure's batch columns only into a new row or when `batch` is set
 // (a batch move), never from what a window showed.
+Patient patientOf(const Dataset& pacienti);
 Procedure procedureOf(const Dataset& vykony);
 Referral referralOf(const Dataset& zadanky);
 Status assignProcedure(Dataset& vykony, const Procedure& p, bool batch);

@@ -107,8 +107,13 @@ Result<std::optional<YearlyAmount>> yearlyAmount(Database& db, const Patient& pa
         return q.status();
     if (!q->next())
         return std::optional<YearlyAmount>();
-    const qint64 limit = q->value(0).toLongLong();
-    const QString yearText = q->value(1).toString().trimmed();
+    return yearlyAmount(db, patient, q->value(0).toLongLong(), q->value(1).toString(), today);
+}
+
+Result<std::optional<YearlyAmount>> yearlyAmount(Database& db, const Patient& patient, qint64 limit,
+                                                 const QString& limitYear, const QDate& today)
+{
+    const QString yearText = limitYear.trimmed();
     const int year = yearText.isEmpty() ? today.year() : yearText.toInt();
     if (limit <= 0 || year < 2000)
         return std::optional<YearlyAmount>();

@@ -41,6 +41,9 @@ struct YearlyAmount
 // The patient's amount this year against the insurer's yearly limit per birth number; nothing when the
 // insurer sets no limit or its year is before 2000.
 Result<std::optional<YearlyAmount>> yearlyAmount(Database& db, const Patient& patient, const QDate& today);
+// The same with the insurer's limit (KcMaxRc) and its year (KcMaxRok, blank for this year) already known.
+Result<std::optional<YearlyAmount>> yearlyAmount(Database& db, const Patient& patient, qint64 limit,
+                                                 const QString& limitYear, const QDate& today);
 IndicatorColour indicatorColour(Money sum, Money limit);
 
 // Field rules (warnings). `inserting` tells a new referral from an edited one; a new one older than the

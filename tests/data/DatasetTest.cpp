@@ -817,3 +817,67 @@ TEST(FieldFormat, EditMasks)
     EXPECT_FALSE(name.accepts(QStringLiteral("Jan2")));
     EXPECT_FALSE(EditMask(QStringLiteral("999 99;0; ")).accepts(QStringLiteral("1a0 00")));
 }
+
+TEST_F(DatasetTest, ListReadWholeOpensInOneStatementAndKeepsWritingByKey)
+{
+    addStaff(db(), QStringLiteral("01"), QStringLiteral("NOVÁK"));
+    addStaff(db(), QStringLiteral("02"), QStringLiteral("DVOŘÁK"));
+    addStaff(db(), QStringLiteral("05"), QStringLiteral("ČERNÝ"));
+    Dataset staff(db(), QStringLiteral("select * from Pracov where UzP=:u order by Kod desc"));
+    ASSERT_TRUE(staff.setUpdateTable(QStringLiteral("Pracov")).ok());
+    staff.setParam(QStringLiteral("u"), QStringLiteral("U"));
+    staff.setReadWhole(true);
+    scalar(db(), QStringLiteral("select count(*) from Pracov")); // the connection's own set-up is not counted
+    QStringList sent;
+    db().setRoundTripObserver([&sent](const QString& sql, const SqlParams&) {
+        if (!sql.startsWith(QLatin1String("prepare: ")))
+            sent << sql;
+    });
+    ASSERT_TRUE(staff.open().ok());
+    EXPECT_EQ(sent.size(), 1) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(staff.recordCount(), 3);
+    EXPECT_EQ(staff.value(QStringLiteral("Kod")).toString(), QStringLiteral("05"));
+
+    // Its rows are found among those read, and every row is there to paint.
+    sent.clear();
+    ASSERT_TRUE(staff.locateValue(QStringLiteral("Kod"), QStringLiteral("01")));
+    EXPECT_EQ(staff.recNo(), 2);
+    EXPECT_EQ(staff.record(0).trimmed(QStringLiteral("Prijmeni")), str("ČERNÝ"));
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1Char('\n')).toStdString();
+
+    // An update still finds its row by the key and by what was read.
+    ASSERT_TRUE(staff.edit().ok());
+    ASSERT_TRUE(staff.setValue(QStringLiteral("Prijmeni"), str("NOVÁKOVÁ")).ok());
+    ASSERT_TRUE(staff.post().ok());
+    EXPECT_EQ(scalar(db(), QStringLiteral("select Prijmeni from Pracov where Kod='01'")).toString(), str("NOVÁKOVÁ"));
+
+    // A new row is appended; placed where the order puts it, it stays current and the others keep their order.
+    QSignalSpy reset(&staff, &Dataset::rowsReset);
+    ASSERT_TRUE(staff.insert().ok());
+    ASSERT_TRUE(staff.setValue(QStringLiteral("Kod"), QStringLiteral("03")).ok());
+    ASSERT_TRUE(staff.setValue(QStringLiteral("UzP"), QStringLiteral("U")).ok());
+    ASSERT_TRUE(staff.post().ok());
+    ASSERT_EQ(staff.recNo(), 3);
+    sent.clear();
+    reset.clear();
+    ASSERT_TRUE(staff.placeCurrent(1));
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(staff.recNo(), 1);
+    EXPECT_EQ(staff.value(QStringLiteral("Kod")).toString(), QStringLiteral("03"));
+    QStringList codes;
+    for (int i = 0; i < staff.recordCount(); ++i)
+        codes << staff.record(i).trimmed(QStringLiteral("Kod"));
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("05"), QStringLiteral("03"), QStringLiteral("02"), QStringLiteral("01")}));
+    EXPECT_FALSE(staff.placeCurrent(4));
+    ASSERT_TRUE(staff.edit().ok());
+    EXPECT_FALSE(staff.placeCurrent(0)) << "only while browsing";
+    staff.cancel();
+    db().setRoundTripObserver({});
+
+    // A refresh reads it whole again, with another workstation's row.
+    addStaff(db(), QStringLiteral("09"), QStringLiteral("MALÝ"));
+    ASSERT_TRUE(staff.refresh().ok());
+    EXPECT_EQ(staff.recordCount(), 5);
+    EXPECT_EQ(staff.value(QStringLiteral("Kod")).toString(), QStringLiteral("03"));
+}

@@ -209,6 +209,39 @@ TEST_F(CardDataTest, NamesAreReadAgainWhenTheirCodeListIsSaved)
     EXPECT_EQ(shown.diagnosisName(QStringLiteral("M5450")), QStringLiteral("Lumbago"));
 }
 
+TEST_F(CardDataTest, NamesOfAListThatOpensAreReadInOneStatementPerCodeList)
+{
+    // A second doctor, a guarantor and a diagnosis that no code list holds.
+    exec("update Zadanky set LekarICZ='87654321', GarantICZ='55555555', DiagZakl='X9999' where IDZadanky=:z",
+         {{":z", older}});
+    QStringList sent;
+    db->db().setRoundTripObserver([&sent](const QString& sql, const SqlParams&) {
+        if (!sql.startsWith(QLatin1String("prepare: ")))
+            sent << sql;
+    });
+    goTo(novak);
+    // Every name the grids paint.
+    QStringList names;
+    for (Dataset* d : {&card->zadanky(), &card->vykony()})
+        for (int i = 0; i < d->recordCount(); ++i)
+            for (const Field* f : d->fields())
+                if (f->name().startsWith(QLatin1Char('V')))
+                    names << d->displayText(i, f);
+    db->db().setRoundTripObserver({});
+    for (const char* table : {"Lekari", "Diagnozy", "Pracov", "VykUziv"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(sent.filter(QStringLiteral("from %1 ").arg(QLatin1String(table))).size(), 1)
+            << sent.join(QLatin1Char('\n')).toStdString();
+    }
+    ASSERT_TRUE(card->zadanky().locateValue(QStringLiteral("IDZadanky"), older));
+    EXPECT_EQ(card->zadanky().value(QStringLiteral("VJmenoOL")).toString(), QStringLiteral("MUDr. Bílá Ida"));
+    EXPECT_EQ(card->zadanky().value(QStringLiteral("VJmenoGL")).toString(), QString());
+    EXPECT_EQ(card->zadanky().value(QStringLiteral("VDiagZ")).toString(), QString());
+    ASSERT_TRUE(card->zadanky().locateValue(QStringLiteral("IDZadanky"), newer));
+    EXPECT_EQ(card->zadanky().value(QStringLiteral("VJmenoGL")).toString(), QStringLiteral("MUDr. Bílá Ida"));
+    EXPECT_EQ(card->zadanky().value(QStringLiteral("VDiagZ")).toString(), QStringLiteral("Bolesti v kříži"));
+}
+
 TEST_F(CardDataTest, StaffAndProcedureCodesGetTheirLeadingZeros)
 {
     goTo(novak);

@@ -417,9 +417,80 @@ TEST_F(KartaRulesTest, YearlyAmountShowsOnlyForAnInsurerWithALimit)
     EXPECT_TRUE(kcMax->text().contains(QStringLiteral("pro %1").arg(QDate::currentDate().year())))
         << kcMax->text().toStdString();
 
+    // The limit changed on another workstation counts once the card is refreshed.
     exec("update ZdrPoj set KcMaxRc=0 where KodZP='111'");
-    k.data().locate(adamec, 0, 0);
+    clickNavigator(k, DbNavigator::Refresh);
     EXPECT_FALSE(kcMax->isVisible());
+    exec("update ZdrPoj set KcMaxRc=1000 where KodZP='111'");
+    clickNavigator(k, DbNavigator::Refresh);
+    k.data().locate(adamec, 0, 0);
+    EXPECT_TRUE(kcMax->isVisible());
 }
 
 } // namespace
+
+namespace {
+
+// What the card sends while the user waits, without the first preparations of statements on the
+// connection (once per connection).
+struct Sent
+{
+    explicit Sent(Database& db) : m_db(db)
+    {
+        db.setRoundTripObserver([this](const QString& sql, const SqlParams&) {
+            if (!sql.startsWith(QLatin1String("prepare: ")) && !sql.startsWith(QLatin1String("deallocate: ")))
+                statements << sql;
+        });
+    }
+    ~Sent() { m_db.setRoundTripObserver({}); }
+    QString text() const { return statements.join(QLatin1Char('\n')); }
+    Database& m_db;
+    QStringList statements;
+};
+
+} // namespace
+
+TEST_F(KartaRulesTest, SavingAProcedureAndASearchKeystrokeTakeFewRoundTrips)
+{
+    // Every check reads something: a frequency limit of the code, a yearly limit of the insurer.
+    exec("update VykUziv set Max1=5, Poc1=1, Obd1='T' where Vykon='21121'");
+    exec("update ZdrPoj set KcMaxRc=100000, KcMaxRok=null where KodZP='111'");
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, procedure);
+    Dataset& v = k.data().vykony();
+    auto* kcMax = child<QLineEdit>(k, "EdKcMax");
+    // The first save prepares its statements on the connection; the next one only runs them.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        newProcedure(k);
+        ASSERT_EQ(v.state(), Dataset::State::Insert);
+        const QString before = kcMax->text();
+        Sent sent(dm.spojeni());
+        QTest::mouseClick(child<QPushButton>(k, "BbVykon"), Qt::LeftButton);
+        ASSERT_EQ(v.state(), Dataset::State::Browse);
+        // The write with every check (begin, facts, sums, insert, commit, read back) and the yearly
+        // amount; the list is not read again.
+        EXPECT_LE(sent.statements.size(), 8) << sent.text().toStdString();
+        EXPECT_NE(kcMax->text(), before) << "the yearly amount counts the new procedure";
+    }
+    // The card stands on the last one, placed in the list's order (newest first).
+    EXPECT_EQ(v.value(QStringLiteral("IDVykonu")).toInt(), scalar("select max(IDVykonu) from Vykony"));
+    EXPECT_EQ(v.recNo(), 0);
+    QStringList order;
+    for (int i = 0; i < v.recordCount(); ++i)
+        order << v.record(i).trimmed(QStringLiteral("Poradi"));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("003"), QStringLiteral("002"), QStringLiteral("001")}));
+
+    // A keystroke finds the patient and opens each of his lists in one statement; with the yearly
+    // amount that is four (the names beside codes are read once per code).
+    auto* search = child<QLineEdit>(k, "EdHledat");
+    for (const char* typed : {"a", "n"}) {
+        SCOPED_TRACE(typed);
+        search->clear();
+        Sent sent(dm.spojeni());
+        QTest::keyClicks(search, QString::fromLatin1(typed));
+        EXPECT_LE(sent.statements.size(), 4) << sent.text().toStdString();
+    }
+    EXPECT_EQ(k.data().pacienti().value(QStringLiteral("IDPacienta")).toInt(), novak);
+    EXPECT_EQ(v.recordCount(), 3);
+}
