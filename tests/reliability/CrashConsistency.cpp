@@ -193,6 +193,9 @@ void mustRun(const Practice& p, const QStringList& arguments)
 //   value), Cas (the clock), Zmeny (holds the identity values and times of the changed rows): what
 //   stays compared is which table, what action, who and where, row for row.
 // - TranZnacky.Zacatek: the clock.
+// - Vykony.Doklad and the document numbers of the batch files' E records: a document number begins with
+//   the last four digits of the batch's identity value (see above); it is compared without them, and
+//   checkBilling checks them against the batch on every inspection.
 // Stored password hashes carry a random salt: a hash compares as "hash", so a password left readable
 // still shows.
 bool ignoredColumn(const QString& table, const QString& column)
@@ -253,14 +256,21 @@ void readTables(Database& db, Inspection& in)
         }
         const QSqlRecord record = q->record();
         std::vector<int> kept;
-        for (int i = 0; i < record.count(); ++i)
+        int document = -1;
+        for (int i = 0; i < record.count(); ++i) {
             if (!ignoredColumn(name, record.fieldName(i)))
                 kept.push_back(i);
+            if (name.compare(QLatin1String("Vykony"), Qt::CaseInsensitive) == 0 &&
+                record.fieldName(i).compare(QLatin1String("Doklad"), Qt::CaseInsensitive) == 0)
+                document = i;
+        }
         QStringList rows;
         while (q->next()) {
             QStringList values;
             for (int i = 0; i < record.count(); ++i) {
-                const QString text = valueText(q->value(i)); // every value is read, kept or not
+                QString text = valueText(q->value(i)); // every value is read, kept or not
+                if (i == document && text.size() == 7 && text != QLatin1String("0000000"))
+                    text.replace(0, 4, QStringLiteral("####"));
                 if (std::find(kept.begin(), kept.end(), i) != kept.end())
                     values << text;
             }
@@ -291,6 +301,9 @@ void readFiles(const Practice& p, Inspection& in)
             QStringDecoder cp1250("windows-1250");
             QStringList lines = QString(cp1250.decode(file.readAll())).split(u'\n');
             lines.removeIf([](const QString& l) { return l.contains(QStringLiteral("Datum vytvoření")); });
+            for (QString& l : lines)
+                if (l.startsWith(u'E') && l.size() > 8)
+                    l.replace(1, 4, QStringLiteral("####"));
             const QString name = QString::fromLatin1(folder) + u'/' + info.fileName();
             in.fileNames << name;
             entries << name + u'\n' + lines.join(u'\n');
@@ -396,6 +409,15 @@ void checkBilling(Database& db, Inspection& in)
          "select d.Davka, d.CisFa from DavkyZP d where d.Faktura=1 and not exists(select 1 from Faktury f "
          "where f.Davka=d.Davka and f.CisFa=d.CisFa)"},
     };
+    // A document number begins with the last four digits of its batch's identity value.
+    auto q = db.query(QStringLiteral("select v.IDVykonu, v.Doklad, d.IDDavky from Vykony v join DavkyZP d "
+                                     "on d.IDDavky=v.PKDavky where v.Doklad<>'0000000'"));
+    QStringList misnumbered;
+    while (q && q->next())
+        if (q->value(1).toString().left(4) != q->value(2).toString().right(4).rightJustified(4, u'0'))
+            misnumbered << q->value(0).toString() + u'/' + q->value(1).toString();
+    if (!misnumbered.isEmpty())
+        in.faults << QStringLiteral("procedures numbered for another batch: ") + misnumbered.mid(0, 5).join(u',');
     for (const auto& c : checks)
         if (const QStringList found = firstValues(db, QString::fromLatin1(c.sql), in); !found.isEmpty())
             in.faults << QStringLiteral("%1: %2").arg(QString::fromLatin1(c.what), found.join(QStringLiteral(", ")));
@@ -555,7 +577,8 @@ void makeVersion2(const Practice& p)
             if (c.type != Schema::Type::Identity)
                 columns << c.name;
         const QString list = columns.join(u',');
-        const int rounds = QString::fromLatin1(table) == QLatin1String("Vykony") ? 14 : 11;
+        // 2^14 procedures for a practice of 1000 patients, fewer for the short run of a smaller one.
+        const int rounds = (QString::fromLatin1(table) == QLatin1String("Vykony") ? 14 : 11) - (cfg.patients < 1000 ? 3 : 0);
         for (int i = 0; i < rounds; ++i)
             if (auto r = db.exec(QStringLiteral("insert into %1 (%2) select %2 from %1%3")
                                      .arg(QString::fromLatin1(table), list,
@@ -645,7 +668,8 @@ std::vector<Operation> prepare()
     const QString list = QDir(loadStart.dir).filePath(QStringLiteral("FileSQL/VYK_ZP.SQL"));
     {
         QString text = QStringLiteral("--01.04.2026 Číselník výkonů ZP\r\n");
-        for (int i = 0; i < 8000; ++i)
+        // Sizes in proportion to the practice, so that the short run stays short.
+        for (int i = 0; i < std::min(8000, cfg.patients * 8); ++i)
             text += QStringLiteral("insert into VykDist (Vykon,Minuty,Body,Odbornost,PlatOd,Popis) values "
                                    "('%1',%2,%3,'902','2026-04-01','Výkon ''%1''');\r\n")
                         .arg(10000 + i)
@@ -661,10 +685,10 @@ std::vector<Operation> prepare()
     const Practice convertStart = practice(QStringLiteral("convert"));
     copyPractice(base, convertStart);
     const QString scripts = QDir(convertStart.dir).filePath(QStringLiteral("FileSQL"));
-    writeScript(QDir(scripts).filePath(QStringLiteral("PSC.SQL")), QStringLiteral("PSC"), 2500, QStringLiteral("1%1"));
-    writeScript(QDir(scripts).filePath(QStringLiteral("Diagnozy.SQL")), QStringLiteral("Diagnozy"), 2500,
+    writeScript(QDir(scripts).filePath(QStringLiteral("PSC.SQL")), QStringLiteral("PSC"), std::min(2500, cfg.patients * 5 / 2), QStringLiteral("1%1"));
+    writeScript(QDir(scripts).filePath(QStringLiteral("Diagnozy.SQL")), QStringLiteral("Diagnozy"), std::min(2500, cfg.patients * 5 / 2),
                 QStringLiteral("X%1"));
-    writeScript(QDir(scripts).filePath(QStringLiteral("DrVykZP.SQL")), QStringLiteral("VykDist"), 2500,
+    writeScript(QDir(scripts).filePath(QStringLiteral("DrVykZP.SQL")), QStringLiteral("VykDist"), std::min(2500, cfg.patients * 5 / 2),
                 QStringLiteral("5%1"));
 
     std::vector<Operation> all;
@@ -770,9 +794,10 @@ void report(const Operation& op, int trial, qint64 delay, const QStringList& fau
 Tally runTrials(Operation& op, QRandomGenerator& random)
 {
     const Practice trial = practice(QStringLiteral("trial"));
-    // The reference: uninterrupted runs, the median of three durations.
+    // The reference: uninterrupted runs, the median of three durations (one for a short run).
     std::vector<qint64> durations;
-    for (int i = 0; i < 3; ++i) {
+    const int references = cfg.trials >= 20 ? 3 : 1;
+    for (int i = 0; i < references; ++i) {
         copyPractice(op.start, trial);
         QElapsedTimer t;
         t.start();
@@ -788,7 +813,7 @@ Tally runTrials(Operation& op, QRandomGenerator& random)
         }
     }
     std::sort(durations.begin(), durations.end());
-    op.durationMicros = durations[1];
+    op.durationMicros = durations[durations.size() / 2];
     op.before = inspect(op, op.start, false);
     if (!op.before.faults.isEmpty())
         qFatal("%s: the start is inconsistent: %s", qPrintable(op.name), qPrintable(op.before.faults.join(u'\n')));
@@ -883,20 +908,21 @@ int main(int argc, char** argv)
 
     const QString engine = cfg.engine == Engine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
     out << QStringLiteral("| operation (%1, %2 patients) | uninterrupted ms | trials | killed mid-run | "
-                          "rerun refused a repeat | inconsistent |")
+                          "rerun refused a repeat | temporary files left | inconsistent |")
                .arg(engine)
                .arg(cfg.patients)
         << Qt::endl
-        << "|---|---|---|---|---|---|" << Qt::endl;
+        << "|---|---|---|---|---|---|---|" << Qt::endl;
     int inconsistent = 0;
     for (qsizetype i = 0; i < tallies.size(); ++i) {
         const Tally& t = tallies[i].second;
-        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
+        out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
                    .arg(tallies[i].first)
                    .arg(operations[size_t(i)].durationMicros / 1000.0, 0, 'f', 0)
                    .arg(t.trials)
                    .arg(t.killedMidRun)
                    .arg(t.rerunRefused)
+                   .arg(t.leftovers)
                    .arg(t.inconsistent)
             << Qt::endl;
         inconsistent += t.inconsistent;
