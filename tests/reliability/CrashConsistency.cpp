@@ -320,9 +320,12 @@ void checkShape(Database& db, Inspection& in)
         return std::any_of(present.begin(), present.end(),
                            [&table](const QString& t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
     };
+    // Version 2 keeps its version in Param; the upgrade first moves it into a table of its own (still
+    // version 2). Either form, never both.
+    const bool versionTable = has(QStringLiteral("VerDat"));
     for (const Schema::Table& table : Schema::tables()) {
-        // Version 2 keeps its version in Param, not in a table of its own.
-        const bool expected = table.existsAt(in.version) && !(table.name == QLatin1String("VerDat") && in.version == 2);
+        const bool expected =
+            table.existsAt(in.version) && !(table.name == QLatin1String("VerDat") && in.version == 2 && !versionTable);
         if (expected != has(table.name)) {
             in.faults << QStringLiteral("version %1: table %2 %3").arg(in.version).arg(table.name,
                                                                                        expected ? "missing" : "present");
@@ -333,7 +336,7 @@ void checkShape(Database& db, Inspection& in)
         QStringList want;
         for (const Schema::Column& c : table.columnsAt(in.version))
             want << c.name.toLower();
-        if (table.name == QLatin1String("Param") && in.version == 2)
+        if (table.name == QLatin1String("Param") && in.version == 2 && !versionTable)
             want << QStringLiteral("verdat");
         const QSqlRecord record =
             db.connection().record(db.engine() == Engine::PostgreSQL ? table.name.toLower() : table.name);
