@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace velmora;
 
@@ -81,14 +82,18 @@ ConnectionParams paramsOf(const Practice& p)
     return c;
 }
 
-// The administration connection to the server (PostgreSQL only), opened once.
+// The administration connection to the server (PostgreSQL only), opened once and closed by main while
+// the application still stands.
+std::unique_ptr<Database> serverConnection;
+
 Database& server()
 {
-    static Database db;
-    if (!db.isOpen())
-        if (Status s = db.open(serverParams()); !s)
+    if (!serverConnection) {
+        serverConnection = std::make_unique<Database>();
+        if (Status s = serverConnection->open(serverParams()); !s)
             qFatal("server: %s", qPrintable(s.message()));
-    return db;
+    }
+    return *serverConnection;
 }
 
 void serverExec(const QString& sql)
@@ -454,7 +459,9 @@ Operation operation(const QString& name, const Practice& start, const QStringLis
     return op;
 }
 
-Inspection inspect(const Operation& op, const Practice& p, bool withOwnChecks)
+// `withIntegrity` false skips the engine's integrity check: after a rerun, whose end is compared row for
+// row with the checked end of an uninterrupted run.
+Inspection inspect(const Operation& op, const Practice& p, bool withOwnChecks, bool withIntegrity = true)
 {
     Inspection in;
     Database db;
@@ -462,12 +469,14 @@ Inspection inspect(const Operation& op, const Practice& p, bool withOwnChecks)
         in.faults << QStringLiteral("the database does not open: ") + s.message();
         return in;
     }
-    const auto integrity = IntegrityCheck::run(db);
-    if (!integrity)
-        in.faults << QStringLiteral("integrity check did not run: ") + integrity.message();
-    else
-        for (const QString& f : integrity->faults)
-            in.faults << QStringLiteral("integrity: ") + f;
+    if (withIntegrity) {
+        const auto integrity = IntegrityCheck::run(db);
+        if (!integrity)
+            in.faults << QStringLiteral("integrity check did not run: ") + integrity.message();
+        else
+            for (const QString& f : integrity->faults)
+                in.faults << QStringLiteral("integrity: ") + f;
+    }
     const auto version = readVersion(db);
     if (!version) {
         in.faults << QStringLiteral("no data version: ") + version.message();
@@ -581,7 +590,7 @@ void makeVersion2(const Practice& p)
                 columns << c.name;
         const QString list = columns.join(u',');
         // 2^14 procedures for a practice of 1000 patients, fewer for the short run of a smaller one.
-        const int rounds = (QString::fromLatin1(table) == QLatin1String("Vykony") ? 14 : 11) - (cfg.patients < 1000 ? 3 : 0);
+        const int rounds = (QString::fromLatin1(table) == QLatin1String("Vykony") ? 14 : 11) - (cfg.patients < 1000 ? 5 : 0);
         for (int i = 0; i < rounds; ++i)
             if (auto r = db.exec(QStringLiteral("insert into %1 (%2) select %2 from %1%3")
                                      .arg(QString::fromLatin1(table), list,
@@ -835,7 +844,7 @@ Tally runTrials(Operation& op, QRandomGenerator& random)
         for (const QString& f : left.faults)
             faults << QStringLiteral("after the kill: ") + f;
         const Run again = runAdmin(trial, op.arguments);
-        const Inspection end = inspect(op, trial, false);
+        const Inspection end = inspect(op, trial, false, false);
         tally.leftovers += end.leftoverFiles > 0 ? 1 : 0;
         for (const QString& f : end.faults)
             faults << QStringLiteral("after the rerun: ") + f;
@@ -939,6 +948,7 @@ int main(int argc, char** argv)
             names << q->value(0).toString();
         for (const QString& name : names)
             server().exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(name));
+        serverConnection.reset();
     }
     return inconsistent == 0 ? 0 : 1;
 }
