@@ -915,8 +915,18 @@ int main(int argc, char** argv)
     QList<std::pair<QString, Tally>> tallies;
     QElapsedTimer total;
     total.start();
-    for (Operation& op : operations)
+    for (Operation& op : operations) {
         tallies.append({op.name, runTrials(op, random)});
+        // Each operation's figures as soon as they are known, so an interrupted run keeps them.
+        const Tally& t = tallies.last().second;
+        err << QStringLiteral("%1: %2 trials, %3 killed while running, %4 reruns refused a repeat, %5 inconsistent")
+                   .arg(op.name)
+                   .arg(t.trials)
+                   .arg(t.killedMidRun)
+                   .arg(t.rerunRefused)
+                   .arg(t.inconsistent)
+            << Qt::endl;
+    }
 
     const QString engine = cfg.engine == Engine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
     out << QStringLiteral("| operation (%1, %2 patients) | uninterrupted ms | trials | killed mid-run | "
