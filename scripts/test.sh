@@ -16,3 +16,8 @@ bash "$root/scripts/pg-test-server.sh" start "$pgdir/data" "$port"
 export VELMORA_TEST_PG="127.0.0.1:$port"
 cd "$root/build"
 ctest --output-on-failure -j2 "$@"
+
+# Crash consistency, the short run: 5 kills per operation on each engine, on a small practice
+# (scripts/reliability.sh runs the full one).
+BUILD_DIR="$root/build" bash "$root/scripts/reliability.sh" sqlite --trials 5 --patients 200
+BUILD_DIR="$root/build" bash "$root/scripts/reliability.sh" postgresql --trials 5 --patients 200

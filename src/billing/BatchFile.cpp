@@ -247,20 +247,57 @@ QString BatchFile::proceduresStatement()
 
 Status BatchFile::markCoverCancelled(Database& db, const QString& folder, const QString& number)
 {
-    auto insurer = db.scalar(QStringLiteral("select KodZP from DavkyZP where Davka=:davka order by IDDavky"),
-                             {{QStringLiteral(":davka"), number}});
-    if (!insurer)
-        return insurer.status();
-    if (insurer->isNull())
+    auto batch = db.query(QStringLiteral("select KodZP, Druh from DavkyZP where Davka=:davka order by IDDavky"),
+                          {{QStringLiteral(":davka"), number}});
+    if (!batch)
+        return batch.status();
+    if (!batch->next())
         return Status::failure(QStringLiteral("Dávka %1 neexistuje.").arg(number));
-    const QString path = QDir(folder).filePath(coverFileName({insurer->toString(), number, u'1', {}}));
+    if (batch->value(1).toString().trimmed() != QLatin1String("X"))
+        return {};
+    const QString path = QDir(folder).filePath(coverFileName({batch->value(0).toString(), number, u'1', {}}));
     QFile cover(path);
     if (!cover.exists())
         return {};
     if (!cover.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("Průvodku %1 nelze přečíst: %2").arg(path, cover.errorString()));
     const auto mark = encoded(QStringLiteral("             !! ZRUŠENA !!\r\n"));
-    return writeFile(path, *mark + cover.readAll());
+    const QByteArray text = cover.readAll();
+    if (text.startsWith(*mark))
+        return {};
+    return writeFile(path, *mark + text);
+}
+
+Result<std::vector<BatchFileRequest>> BatchFile::unwritten(Database& db, const QString& facilityIcz, const QDate& date)
+{
+    auto q = db.query(QStringLiteral("select d.KodZP, d.Davka, d.Druh, d.HodBodu from DavkyZP d "
+                                     "where d.ICZ=:icz and d.Datum=:datum and d.Druh<>'X' "
+                                     "and exists(select 1 from Vykony v where v.PKDavky=d.IDDavky) "
+                                     "and not exists(select 1 from Vykony v where v.PKDavky=d.IDDavky "
+                                     "and v.Doklad<>'0000000') "
+                                     "order by d.IDDavky"),
+                      {{QStringLiteral(":icz"), facilityIcz}, {QStringLiteral(":datum"), date}});
+    if (!q)
+        return q.status();
+    std::vector<BatchFileRequest> batches;
+    while (q->next()) {
+        const QString kind = q->value(2).toString().trimmed();
+        batches.push_back({q->value(0).toString().trimmed(), q->value(1).toString().trimmed(),
+                           kind.isEmpty() ? QChar(u' ') : kind.at(0),
+                           Money::fromVariant(q->value(3)).value_or(Money())});
+    }
+    return batches;
+}
+
+BatchFileRun BatchFile::writeUnwritten(const QString& facilityIcz, const QDate& date, const QDateTime& writtenAt)
+{
+    const auto batches = unwritten(m_db, facilityIcz, date);
+    if (!batches) {
+        BatchFileRun run;
+        run.status = batches.status();
+        return run;
+    }
+    return write(*batches, writtenAt);
 }
 
 BatchFileRun BatchFile::write(const std::vector<BatchFileRequest>& batches, const QDateTime& writtenAt)

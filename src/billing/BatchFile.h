@@ -73,8 +73,19 @@ public:
     // Writes both files of one existing batch again from the present data, with its own kind and
     // point value.
     BatchFileRun rebuild(const QString& number, const QDateTime& writtenAt);
+    // The batches of a facility and cut-off date still waiting for their files: not cancelled, holding
+    // procedures, none of them numbered (the numbers are stored only together with both files), in the
+    // order they were made. Right after a creation run these are its batches, and any batch of the same
+    // date that an earlier run made without getting as far as its files (the program was stopped, the
+    // disk was full).
+    static Result<std::vector<BatchFileRequest>> unwritten(Database& db, const QString& facilityIcz,
+                                                           const QDate& date);
+    // Writes the files of those batches, as the creation does after making its batches.
+    BatchFileRun writeUnwritten(const QString& facilityIcz, const QDate& date, const QDateTime& writtenAt);
     // After a batch is cancelled its cover says so on a first line of its own; the batch file stays as
-    // it was. A missing cover is no error: there is nothing to mark.
+    // it was. A missing cover is no error: there is nothing to mark. Only a batch cancelled in the
+    // database is marked, and only once, so the mark may be asked for again whatever the cancellation
+    // answered (a cancellation stopped after its commit is marked by the next attempt).
     // The two files of a batch as they lie in `folder`, paths and texts; a file that cannot be read
     // gives an empty text.
     static WrittenBatchFile load(const QString& folder, const BatchFileRequest& batch);

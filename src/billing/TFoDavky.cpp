@@ -545,16 +545,17 @@ void TFoDavky::createBatches()
         fillInsurers();
         return;
     }
-    if (!run->created.empty()) {
-        std::vector<BatchFileRequest> toWrite;
-        for (const CreatedBatch& b : run->created)
-            toWrite.push_back({b.kodZP, b.number, kindCode(b.kind).at(0), b.pointValue});
+    // The files of this run's batches, and of any batch of the date that an earlier run left without them.
+    const auto unwritten = BatchFile::unwritten(m_db, request.facilityIcz, request.cutoff);
+    if (!unwritten)
+        tell(unwritten.message(), MessageKind::Error);
+    else if (!unwritten->empty()) {
         m_lbCekat->show();
         QApplication::processEvents();
         const Settings settings(m_shell.programDir().settingsFile());
         BatchFile files(m_db, m_shell.programDir().subfolder(QStringLiteral("Davky")),
                         BatchFile::interfaceVersion(settings), Prompts::instance().messageFn(this));
-        const BatchFileRun written = files.write(toWrite, QDateTime::currentDateTime());
+        const BatchFileRun written = files.write(*unwritten, QDateTime::currentDateTime());
         m_lbCekat->hide();
         if (!written.status)
             tell(written.status.message(), MessageKind::Error);
@@ -631,16 +632,11 @@ void TFoDavky::cancelBatch()
                                       true))
         return;
     const auto done = BatchCancellation::cancel(m_db, number);
-    if (done) {
-        tell(*done, MessageKind::Information);
-        // Only a batch really cancelled says so on its cover.
-        if (Status s = BatchFile::markCoverCancelled(m_db, m_shell.programDir().subfolder(QStringLiteral("Davky")),
-                                                     number);
-            !s)
-            tell(s.message(), MessageKind::Error);
-    } else {
-        tell(done.message(), MessageKind::Error);
-    }
+    tell(done ? *done : done.message(), done ? MessageKind::Information : MessageKind::Error);
+    // Whatever the outcome: only a batch cancelled in the database gets the mark, and only once.
+    if (Status s = BatchFile::markCoverCancelled(m_db, m_shell.programDir().subfolder(QStringLiteral("Davky")), number);
+        !s)
+        tell(s.message(), MessageKind::Error);
     refreshBatches();
     m_dm.QDavky.locateValue(QStringLiteral("Davka"), number);
     setStale(true);

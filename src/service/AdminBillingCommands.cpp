@@ -111,9 +111,7 @@ int batch(AdminContext& c, const QStringList& arguments)
     const auto run = BatchCreation(db, c.print()).create(options->request);
     if (!run)
         return c.fail(run.message());
-    std::vector<BatchFileRequest> toWrite;
     for (const CreatedBatch& b : run->created) {
-        toWrite.push_back({b.kodZP, b.number, kindCode(b.kind).at(0), b.pointValue});
         c.out() << QStringLiteral("%1 %2 %3 %4 %5 %6")
                        .arg(b.number, kindName(b.kind), b.kodZP)
                        .arg(b.sums.procedures)
@@ -124,7 +122,9 @@ int batch(AdminContext& c, const QStringList& arguments)
     // The batches stand in the database; a file that cannot be written is made later by "batch-files".
     BatchFile files(db, c.programDir().subfolder(QStringLiteral("Davky")),
                     BatchFile::interfaceVersion(c.settings()), c.print());
-    const BatchFileRun written = files.write(toWrite, QDateTime::currentDateTime());
+    // The files of this run's batches, and of any batch of the date that an earlier run left without them.
+    const BatchFileRun written =
+        files.writeUnwritten(options->request.facilityIcz, options->request.cutoff, QDateTime::currentDateTime());
     if (!written.status)
         return c.fail(written.status.message());
     return run->failures.isEmpty() ? 0 : 1;
@@ -137,12 +137,14 @@ int batchCancel(AdminContext& c, const QStringList& arguments)
         return 1;
     const QString number = arguments.first();
     const auto done = BatchCancellation::cancel(db, number);
+    // A batch cancelled, now or by an attempt stopped before it got to the cover, gets the mark on its cover.
+    const Status marked =
+        BatchFile::markCoverCancelled(db, c.programDir().subfolder(QStringLiteral("Davky")), number);
     if (!done)
         return c.fail(done.message());
     c.out() << *done << Qt::endl;
-    // Only a batch really cancelled gets the mark on its cover.
-    if (Status s = BatchFile::markCoverCancelled(db, c.programDir().subfolder(QStringLiteral("Davky")), number); !s)
-        return c.fail(s.message());
+    if (!marked)
+        return c.fail(marked.message());
     return 0;
 }
 

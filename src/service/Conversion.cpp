@@ -122,20 +122,19 @@ Result<ItemOutcome> run(Database& db, const Item& item, const Options& options)
 {
     ItemOutcome outcome;
     bool firstScript = true;
-    QStringList switchedOff;
-    // A failing step never leaves a relation switched off.
-    auto failed = [&db, &switchedOff](const Status& s) -> Result<ItemOutcome> {
-        for (const QString& name : std::as_const(switchedOff))
-            db.execAll(db.dialect().addForeignKey(*Schema::foreignKey(name), false));
-        return s;
-    };
+    // The group is one transaction: a conversion that stops half-way (the program killed, the computer
+    // off) leaves its tables as they were and its relations in force, never half loaded. A failing
+    // deletion or relation switch rolls it all back; a failing script keeps what ran before it.
+    Transaction group(db);
+    if (!group.status())
+        return group.status();
     for (const Step& step : item.steps) {
         const QString name = QString::fromLatin1(step.name);
         switch (step.kind) {
         case K::Empty: {
             // The table names come from the fixed list above.
             if (auto r = db.exec(QStringLiteral("delete from ") + name); !r)
-                return failed(r.status());
+                return r.status();
             break;
         }
         case K::RelationOff:
@@ -146,11 +145,7 @@ Result<ItemOutcome> run(Database& db, const Item& item, const Options& options)
             const QStringList sql = step.kind == K::RelationOff ? db.dialect().dropForeignKey(*fk)
                                                                 : db.dialect().addForeignKey(*fk, false);
             if (Status s = db.execAll(sql); !s)
-                return failed(s);
-            if (step.kind == K::RelationOff)
-                switchedOff << name;
-            else
-                switchedOff.removeAll(name);
+                return s;
             break;
         }
         case K::Script: {
@@ -178,17 +173,19 @@ Result<ItemOutcome> run(Database& db, const Item& item, const Options& options)
                 break;
             auto staff = db.scalar(QStringLiteral("select count(*) from Pracov"));
             if (!staff)
-                return failed(staff.status());
+                return staff.status();
             if (staff->toInt() > 0)
                 break;
             auto created = createDefaultAdministrator(db, options.adminPassword);
             if (!created)
-                return failed(created.status());
+                return created.status();
             tell(options.tell, *created);
             break;
         }
         }
     }
+    if (Status s = group.commit(); !s)
+        return s;
     return outcome;
 }
 

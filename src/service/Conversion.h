@@ -63,7 +63,7 @@ struct ItemOutcome
 
 // Runs one item's steps. A failing script is told ("Chyba v příkazu 5") and its remaining statements
 // skipped while the item's further steps still run; a failing deletion or relation switch ends it with
-// a failure.
+// a failure. The item is one transaction: it ends wholly done or, failed or interrupted, wholly undone.
 Result<ItemOutcome> run(Database& db, const Item& item, const Options& options);
 
 // Inserts the administrator 99 with the password hashed; the message tells the user the password.

@@ -50,6 +50,21 @@ QString ScriptRunner::withoutComments(const QString& statement)
     return kept.trimmed();
 }
 
+Result<int> ScriptRunner::execAlone(const QString& sql)
+{
+    // Inside the caller's transaction a failing statement takes back only itself (PostgreSQL would refuse
+    // every statement after it), so the statements before it stay as they would without a transaction.
+    Transaction statement(m_db);
+    if (!statement.status())
+        return statement.status();
+    auto r = m_db.exec(sql);
+    if (!r)
+        return r;
+    if (Status s = statement.commit(); !s)
+        return s;
+    return r;
+}
+
 ScriptRunner::Outcome ScriptRunner::run(const QString& fileName)
 {
     Outcome outcome;
@@ -83,7 +98,7 @@ ScriptRunner::Outcome ScriptRunner::run(const QString& fileName)
             ++outcome.inserts;
         if (m_progress)
             m_progress(outcome.inserts);
-        if (auto r = m_db.exec(sql); !r) {
+        if (auto r = m_db.transactionDepth() > 0 ? execAlone(sql) : m_db.exec(sql); !r) {
             outcome.ok = false;
             outcome.message = outcome.inserts > 0
                                   ? QStringLiteral("Chyba v příkazu %1\n%2").arg(outcome.inserts).arg(r.message())

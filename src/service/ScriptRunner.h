@@ -11,7 +11,8 @@ class Database;
 // Runs an SQL script file: statements of one or more lines, each ending with ";" at the end of a line,
 // executed one by one. Statements beginning with "insert" are counted; the first failing statement ends
 // the script and is reported by its insert number and the reason ("Chyba v příkazu 5" and a second line).
-// A statement of nothing but comments and blanks is skipped.
+// A statement of nothing but comments and blanks is skipped. Run inside a transaction of the caller, a
+// failing statement is taken back alone and the ones before it stay in the transaction.
 class ScriptRunner
 {
 public:
@@ -38,6 +39,8 @@ public:
     static QString withoutComments(const QString& statement);
 
 private:
+    Result<int> execAlone(const QString& sql);
+
     Database& m_db;
     std::function<void(int)> m_progress;
     std::function<bool()> m_stop;

@@ -1,5 +1,8 @@
 #include "BillingFixture.h"
 
+#include "billing/BatchCancellation.h"
+#include "billing/BatchComputation.h"
+#include "billing/BatchCreation.h"
 #include "service/AdminCommands.h"
 
 #include <QDir>
@@ -70,6 +73,39 @@ TEST_F(AdminBatches, BatchPrintsEachBatchMadeThenHasNothingToBill)
     EXPECT_EQ(cover.readAll(), coverBytes) << "a refused cancel leaves the cover as it was";
     EXPECT_EQ(batch(QStringLiteral("--corrective")), 0) << err.toStdString();
     EXPECT_EQ(out, QStringLiteral("260304 opravná 111 2 100 105.00\n"));
+}
+
+// What a run killed between its commits and its files leaves is finished by the next run of the date,
+// and a cancellation killed after its commit is marked on the cover by the next attempt.
+TEST_F(AdminBatches, TheNextRunFinishesWhatAStoppedOneLeft)
+{
+    const billing::BatchRequest request{kFacility, QDate(2026, 3, 31), QStringLiteral("1")};
+    billing::BatchComputation computation(db());
+    ASSERT_TRUE(computation.prepare().ok());
+    ASSERT_TRUE(computation.tickAll(true, false).ok());
+    ASSERT_TRUE(computation.compute(request).ok());
+    const auto made = billing::BatchCreation(db(), {}).create(request);
+    ASSERT_TRUE(made.ok()) << made.message().toStdString();
+    ASSERT_EQ(made->created.size(), 2u);
+
+    ASSERT_EQ(batch(QStringLiteral("--regular")), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("Celková částka je nulová.\nNejsou data pro dávku.\n"));
+    const QDir davky(t->programDir() + QStringLiteral("/Davky"));
+    for (const char* name : {"260301_1.111", "260301_P.111", "260302_1.205", "260302_P.205"})
+        EXPECT_TRUE(davky.exists(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from Vykony where Davka<>'000000' and Doklad='0000000'"))
+                  ->toInt(),
+              0);
+
+    ASSERT_TRUE(billing::BatchCancellation::cancel(db(), QStringLiteral("260302")).ok());
+    EXPECT_EQ(run({QStringLiteral("batch-cancel"), QStringLiteral("260302")}), 1);
+    EXPECT_EQ(err, QStringLiteral("Zrušení dávky 260302 se neprovedlo.\nDávka 260302 již byla zrušena.\n"));
+    EXPECT_EQ(run({QStringLiteral("batch-cancel"), QStringLiteral("260302")}), 1);
+    QFile cover(davky.filePath(QStringLiteral("260302_P.205")));
+    ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+    const QByteArray marked = cover.readAll();
+    EXPECT_TRUE(marked.startsWith("             !! ZRU\x8A" "ENA !!\r\n")) << marked.left(40).toStdString();
+    EXPECT_EQ(marked.indexOf("!! ZRU\x8A" "ENA !!", 20), -1) << "marked once";
 }
 
 TEST_F(AdminBatches, BadInputIsRefusedWithoutABatch)

@@ -65,6 +65,23 @@ TEST_F(ConversionTest, TheFifthInsertFailingLeavesFourRows)
     EXPECT_EQ(rows("PSC"), 4) << "the old rows were emptied first, the rest of the script skipped";
 }
 
+// A group is one transaction: until it ends, every other connection (and whatever a killed conversion
+// leaves) has the old table whole, never the emptied or half-loaded one.
+TEST_F(ConversionTest, TheOldTableStandsUntilTheGroupEnds)
+{
+    ASSERT_TRUE(db().exec(QStringLiteral("insert into PSC (PSC, Misto) values ('99999', 'Staré')")).ok());
+    script("PSC", postalCodes(3));
+    const auto other = database->openAnother();
+    QList<int> seen;
+    options.progress = [&](int) {
+        seen << other->scalar(QStringLiteral("select count(*) from PSC where PSC='99999'")).valueOr({}).toInt();
+    };
+    auto r = run("PSC");
+    ASSERT_TRUE(r.ok()) << r.message().toStdString();
+    EXPECT_EQ(seen, (QList<int>{1, 1, 1}));
+    EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from PSC")).valueOr({}).toInt(), 3);
+}
+
 TEST_F(ConversionTest, StaffWithoutInsertsGetsTheAdministrator99)
 {
     for (const QString& text : {QString(), QStringLiteral("-- nikdo;\n")}) {
