@@ -175,6 +175,7 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
         ASSERT_EQ(grid->model()->rowCount(), 10);
         EXPECT_EQ(grid->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("MNPac"));
         EXPECT_EQ(cell(window, "GridVypUVx", 0, 6), QStringLiteral("110"));
+        EXPECT_EQ(cell(window, "GridVypUVx", 0, 7), QStringLiteral("93,50")) << "110 points at 0.85";
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(0, 0)).center());
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
