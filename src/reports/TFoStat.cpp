@@ -480,8 +480,9 @@ void TFoStat::showReport()
     m_grStatVyk->rows()->setRows(std::move(groupRows));
     TextRows diagnosisRows = m_grStatDiag->rows()->emptyRows();
     for (const StatDiagRow& d : m_figures.diagnoses)
-        appendRow(diagnosisRows, {d.from, d.to, d.line, d.name, QString::number(d.men), QString::number(d.women),
-                                  QString::number(d.total), QString::number(d.fresh)});
+        appendRow(diagnosisRows,
+                  {d.from, d.to, d.line, d.name, QString::number(d.men), QString::number(d.women),
+                   QString::number(d.total), QString::number(d.fresh)});
     m_grStatDiag->rows()->setRows(std::move(diagnosisRows));
     m_lbCVPocet->setText(QString::number(m_figures.groupsTotal));
     m_svVyk->setText(QString::number(m_figures.selectedGroups));
