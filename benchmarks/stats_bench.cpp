@@ -1,7 +1,8 @@
 // A year's statistics and one insurer's reimbursement cap on an existing database (for example one made
 // by "velmora-admin demo"), timed as the windows run them (the figures with their monthly charts stored
-// into the selection row and the statistics tables; the cap's four steps; the rows their grids read), each
-// beside the time the engine alone needs for the minimal aggregates of the same rows, every row read.
+// into the selection row and the statistics tables; the cap's four steps; the rows put into the grids'
+// model), each beside the time the engine alone needs for the minimal aggregates of the same rows, every
+// row read.
 // Writes only the selection row, the statistics counts and the cap's temporary tables, as the windows do.
 // Wall clock and this process's processor time (on SQLite the engine's too) are printed; on a loaded
 // machine the processor time is the steadier figure.
@@ -17,10 +18,12 @@
 #include "reports/LimitComputation.h"
 #include "reports/StatisticalReport.h"
 #include "reports/Workload.h"
+#include "widgets/TextTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +81,27 @@ Status readAll(Database& db, const QString& sql, const SqlParams& params = {})
         return q.status();
     while (q->next()) {
     }
+    return {};
+}
+
+// Runs a select and puts every row's texts into the read-only model the windows' grids show (the view
+// itself asks only for the rows it paints), as the KORKO item list and the cap's grid are filled.
+Status fillGrid(Database& db, const QString& sql, const SqlParams& params = {})
+{
+    auto q = db.query(sql, params);
+    if (!q)
+        return q.status();
+    const int columns = q->record().count();
+    QStringList titles;
+    for (int c = 0; c < columns; ++c)
+        titles << q->record().fieldName(c);
+    TextTableModel model;
+    model.setColumns(titles);
+    TextRows rows = model.emptyRows();
+    while (q->next())
+        for (int c = 0; c < columns; ++c)
+            rows.append(QStringView(q->value(c).toString()).trimmed());
+    model.setRows(std::move(rows));
     return {};
 }
 
@@ -179,7 +203,7 @@ int main(int argc, char** argv)
         return Workload::store(db, period, k->period);
     });
     const auto items = median(runs, [&] {
-        return readAll(db, Workload::itemsSql(KorkoMode::PerformedAll), Workload::bind(period));
+        return fillGrid(db, Workload::itemsSql(KorkoMode::PerformedAll), Workload::bind(period));
     });
     const auto statistics = median(runs, [&] {
         const auto f = StatisticalReport::computeWithMonths(db, period, ReferralState::All);
@@ -208,7 +232,7 @@ int main(int argc, char** argv)
         return 1;
     report("KORKO of the year", *korko, *engineStats);
     report("statistical report of the year", *statistics, *engineReport);
-    report("KORKO item list (rows read)", *items, *engineStats);
+    report("KORKO item list into the grid model", *items, *engineStats);
 
     const LimitInput input{facility,
                            insurer,
@@ -242,9 +266,9 @@ int main(int argc, char** argv)
     // The window's four steps, without the rows its grid shows (their reading is the next line).
     const auto limit = median(runs, [&] { return LimitComputation(db, input).run().status(); });
     const auto shown = median(runs, [&] {
-        if (Status s = readAll(db, QStringLiteral("select * from VypUVx order by RC,Datum")); !s)
+        if (Status s = fillGrid(db, QStringLiteral("select * from VypUVx order by RC,Datum")); !s)
             return s;
-        return readAll(db, QStringLiteral("select * from SumVypUVx order by RC"));
+        return fillGrid(db, QStringLiteral("select * from SumVypUVx order by RC"));
     });
     if (!engineLimit || !limit || !shown)
         return 1;
@@ -256,6 +280,6 @@ int main(int argc, char** argv)
                     qPrintable((r->maxUhr / Ratio(100)).toFixed(2)), qPrintable((r->aktUhr / Ratio(100)).toFixed(2)),
                     qlonglong(r->patients), qlonglong(r->popZpoMh));
     report("reimbursement cap of one insurer", *limit, *engineLimit);
-    report("cap: work tables read for the grid", *shown, *engineLimit);
+    report("cap: both work tables into the grid", *shown, *engineLimit);
     return 0;
 }

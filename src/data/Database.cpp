@@ -21,6 +21,12 @@ namespace velmora {
 
 namespace {
 
+// Room for this session's temporary tables in memory. The server's 8 MB would spill the reimbursement
+// cap's work table (about 18 MB for an insurer's year) to temporary files; 64 MB holds it with a margin and
+// is only taken as the tables grow. PostgreSQL accepts the setting only before the session's first
+// temporary table, so it is sent with the first settings after connecting.
+constexpr int kTempBuffersMegabytes = 64;
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -162,8 +168,9 @@ Status Database::configurePostgres()
 {
     // Selects wait at most their time-out; a transaction sets the longer one of commands for itself.
     if (auto r = run(QStringLiteral("set datestyle to ISO, YMD; set client_min_messages to warning; "
-                                    "set statement_timeout = %1")
-                         .arg(kQueryTimeoutSeconds * 1000),
+                                    "set statement_timeout = %1; set temp_buffers = '%2MB'")
+                         .arg(kQueryTimeoutSeconds * 1000)
+                         .arg(kTempBuffersMegabytes),
                      {}, 0, true);
         !r)
         return r.status();

@@ -133,12 +133,18 @@ Result<int> LimitComputation::fillProcedures(Period period)
 
 Status LimitComputation::summarize()
 {
-    // A flag of the summary says whether any procedure's referral had such a diagnosis.
-    return m_db.execAll(
-        {QStringLiteral("delete from SumVypUVx"),
-         QStringLiteral("insert into SumVypUVx (RC,Jmeno,VD1,VD2,VD3,Pocet,Body,Kc,KN1,KN2,MNPac) "
-                        "select RC,Jmeno,max(VD1),max(VD2),max(VD3),sum(Pocet),sum(Body),sum(Kc),sum(KN1),"
-                        "sum(KN2),0 from VypUVx group by RC,Jmeno")});
+    // A flag of the summary says whether any procedure's referral had such a diagnosis. The crowns are
+    // the points at the point value, as in every row: the same amount, and PostgreSQL keeps the groups in
+    // memory without a decimal sum per patient (with it, the groups of a year spilled to disk).
+    if (auto r = m_db.exec(QStringLiteral("delete from SumVypUVx")); !r)
+        return r.status();
+    return m_db
+        .exec(QStringLiteral("insert into SumVypUVx (RC,Jmeno,VD1,VD2,VD3,Pocet,Body,Kc,KN1,KN2,MNPac) "
+                             "select RC,Jmeno,max(VD1),max(VD2),max(VD3),sum(Pocet),sum(Body),"
+                             "sum(Body)*cast(:pv as integer)/100.0,sum(KN1),sum(KN2),0 from VypUVx "
+                             "group by RC,Jmeno"),
+              {{QStringLiteral(":pv"), LimitFormula::of(m_input.type).pointValue}})
+        .status();
 }
 
 Status LimitComputation::markCostly(const ReferenceFigures& reference)

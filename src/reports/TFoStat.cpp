@@ -14,6 +14,7 @@
 #include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 #include "widgets/TFoNapoveda.h"
+#include "widgets/TextTable.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -54,24 +54,18 @@ QLineEdit* figure(QWidget* parent, const char* name, bool editable = false)
     return edit;
 }
 
-QTableWidget* grid(QWidget* parent, const char* name, const QStringList& headers)
+// The columns from firstNumber on hold numbers.
+TextGrid* grid(QWidget* parent, const char* name, const QStringList& headers, int firstNumber)
 {
-    auto* g = named(new QTableWidget(0, int(headers.size()), parent), name);
-    g->setHorizontalHeaderLabels(headers);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auto* g = named(new TextGrid(parent), name);
+    g->rows()->setColumns(headers, firstNumber);
     return g;
 }
 
-void setRow(QTableWidget* g, int row, const QStringList& texts, int firstNumber)
+void appendRow(TextRows& rows, const QStringList& texts)
 {
-    for (int c = 0; c < texts.size(); ++c) {
-        auto* item = new QTableWidgetItem(texts[c]);
-        if (c >= firstNumber)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        g->setItem(row, c, item);
-    }
+    for (const QString& text : texts)
+        rows.append(text);
 }
 
 QString decimal(const Ratio& value, int decimals)
@@ -228,7 +222,8 @@ QGroupBox* TFoStat::buildKorko()
     layout->addWidget(new QLabel(QStringLiteral("Vybrané položky"), box));
     m_grPolozky = grid(box, "GridPolozky",
                        {QStringLiteral("RČ"), QStringLiteral("Výkon"), QStringLiteral("Datum_V"),
-                        QStringLiteral("Dávka"), QStringLiteral("Datum_D"), QStringLiteral("Minuty")});
+                        QStringLiteral("Dávka"), QStringLiteral("Datum_D"), QStringLiteral("Minuty")},
+                       5);
     layout->addWidget(m_grPolozky, 1);
     return box;
 }
@@ -266,7 +261,7 @@ QGroupBox* TFoStat::buildReport()
     auto* groups = new QGroupBox(QStringLiteral("Vybrané výkony"), box);
     auto* groupsLayout = new QGridLayout(groups);
     m_grStatVyk = grid(groups, "GridStatVyk",
-                       {QStringLiteral("Zkratka"), QStringLiteral("Popis"), QStringLiteral("Počet")});
+                       {QStringLiteral("Zkratka"), QStringLiteral("Popis"), QStringLiteral("Počet")}, 2);
     m_grStatVyk->setMaximumHeight(150);
     groupsLayout->addWidget(m_grStatVyk, 0, 0, 1, 4);
     m_lbCVPocet = named(new QLabel(groups), "LbCVPocet");
@@ -283,7 +278,8 @@ QGroupBox* TFoStat::buildReport()
     m_grStatDiag = grid(diagnoses, "GridStatDiag",
                         {QStringLiteral("DiagOd"), QStringLiteral("DiagDo"), QStringLiteral("Řádek"),
                          QStringLiteral("Obsah"), QStringLiteral("Muži"), QStringLiteral("Ženy"),
-                         QStringLiteral("Celkem"), QStringLiteral("Noví")});
+                         QStringLiteral("Celkem"), QStringLiteral("Noví")},
+                        4);
     diagLayout->addWidget(m_grStatDiag, 0, 0, 1, 6);
     m_spPac = named(new QLabel(diagnoses), "SPPac");
     m_lbMPocet = named(new QLabel(diagnoses), "LbMPocet");
@@ -334,7 +330,7 @@ void TFoStat::periodChanged()
 void TFoStat::modeChanged()
 {
     m_korko.workedMinutes = 0;
-    m_grPolozky->setRowCount(0);
+    m_grPolozky->rows()->clearRows();
     m_bbKorkVyp->setEnabled(true);
     showKorko();
 }
@@ -412,21 +408,23 @@ void TFoStat::showKorko()
 void TFoStat::showItems()
 {
     auto q = m_db.query(Workload::itemsSql(mode()), Workload::bind(period()));
-    m_grPolozky->setRowCount(0);
+    m_grPolozky->rows()->clearRows();
     if (!q) {
         tell(q.message());
         return;
     }
-    // The rows first and the grid sized once: a year holds a few hundred thousand procedures, and a row
-    // inserted at a time costs the grid nearly twice as much.
-    std::vector<QStringList> rows;
-    while (q->next())
-        rows.push_back({q->value(0).toString().trimmed(), q->value(1).toString().trimmed(),
-                        dateText(q->value(2)), q->value(3).toString().trimmed(), dateText(q->value(4)),
-                        q->value(5).toString()});
-    m_grPolozky->setRowCount(int(rows.size()));
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        setRow(m_grPolozky, int(row), rows[row], 5);
+    // A year holds a few hundred thousand procedures: their texts go into one buffer, and the grid
+    // shows only the rows scrolled to.
+    TextRows rows = m_grPolozky->rows()->emptyRows();
+    while (q->next()) {
+        rows.append(QStringView(q->value(0).toString()).trimmed());
+        rows.append(QStringView(q->value(1).toString()).trimmed());
+        rows.append(dateText(q->value(2)));
+        rows.append(QStringView(q->value(3).toString()).trimmed());
+        rows.append(dateText(q->value(4)));
+        rows.append(q->value(5).toString());
+    }
+    m_grPolozky->rows()->setRows(std::move(rows));
 }
 
 void TFoStat::computeReport()
@@ -476,17 +474,16 @@ void TFoStat::showReport()
             while (q->next())
                 groups.push_back({q->value(0).toString().trimmed(), q->value(1).toString(), 0});
     }
-    m_grStatVyk->setRowCount(int(groups.size()));
-    for (int r = 0; r < int(groups.size()); ++r)
-        setRow(m_grStatVyk, r, {groups[r].code, groups[r].name, QString::number(groups[r].count)}, 2);
-    m_grStatDiag->setRowCount(int(m_figures.diagnoses.size()));
-    for (int r = 0; r < int(m_figures.diagnoses.size()); ++r) {
-        const StatDiagRow& d = m_figures.diagnoses[r];
-        setRow(m_grStatDiag, r,
-               {d.from, d.to, d.line, d.name, QString::number(d.men), QString::number(d.women),
-                QString::number(d.total), QString::number(d.fresh)},
-               4);
-    }
+    TextRows groupRows = m_grStatVyk->rows()->emptyRows();
+    for (const auto& g : groups)
+        appendRow(groupRows, {g.code, g.name, QString::number(g.count)});
+    m_grStatVyk->rows()->setRows(std::move(groupRows));
+    TextRows diagnosisRows = m_grStatDiag->rows()->emptyRows();
+    for (const StatDiagRow& d : m_figures.diagnoses)
+        appendRow(diagnosisRows,
+                  {d.from, d.to, d.line, d.name, QString::number(d.men), QString::number(d.women),
+                   QString::number(d.total), QString::number(d.fresh)});
+    m_grStatDiag->rows()->setRows(std::move(diagnosisRows));
     m_lbCVPocet->setText(QString::number(m_figures.groupsTotal));
     m_svVyk->setText(QString::number(m_figures.selectedGroups));
     m_spPac->setText(QString::number(m_figures.patients));

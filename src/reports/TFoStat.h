@@ -10,7 +10,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
 
 namespace velmora {
 
@@ -18,6 +17,7 @@ class ChartPanel;
 class Database;
 class DateEdit;
 class Shell;
+class TextGrid;
 
 namespace reports {
 
@@ -72,9 +72,9 @@ private:
     QLineEdit* m_edSumMin;
     QLineEdit* m_edSumHod;
     QLineEdit* m_edKorko;
-    QTableWidget* m_grPolozky;
-    QTableWidget* m_grStatVyk;
-    QTableWidget* m_grStatDiag;
+    TextGrid* m_grPolozky;
+    TextGrid* m_grStatVyk;
+    TextGrid* m_grStatDiag;
     QLabel* m_lbCVPocet;
     QLabel* m_svVyk;
     QLabel* m_spPac;

@@ -13,6 +13,7 @@
 #include "widgets/Prompts.h"
 #include "widgets/Shell.h"
 #include "widgets/TFoNapoveda.h"
+#include "widgets/TextTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -353,9 +353,7 @@ QWidget* TFoVypSHB::buildTable()
     head->addStretch(1);
     head->addWidget(m_bbMNPac);
     v->addLayout(head);
-    m_grid = named(new QTableWidget(m_right), "GridVypUVx");
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
+    m_grid = named(new TextGrid(m_right), "GridVypUVx");
     v->addWidget(m_grid, 1);
     m_memo = named(new QPlainTextEdit(m_right), "MemVypUVx");
     m_memo->setReadOnly(true);
@@ -534,9 +532,7 @@ void TFoVypSHB::resetDecree()
     m_filter = 0;
     m_bbMNPac->setText(QString::fromUtf8(kFilters[1].caption));
     m_lbVypUVx->setText(QStringLiteral("Vybraná data"));
-    m_grid->clear();
-    m_grid->setRowCount(0);
-    m_grid->setColumnCount(0);
+    m_grid->rows()->setColumns({});
     m_step = 0;
     m_bbVypUVx->setText(QStringLiteral("Výpočet"));
     const auto type = LimitFormula::parse(m_cbTypVypoctu->currentText());
@@ -709,37 +705,32 @@ void TFoVypSHB::showRows()
                                  QStringLiteral("Diag3")};
     auto q = m_db.query(
         QStringLiteral("select %1 from VypUVx order by RC,Datum").arg(columns.join(QLatin1Char(','))));
-    m_grid->clear();
-    m_grid->setRowCount(0);
     if (!q) {
+        m_grid->rows()->setColumns({});
         tell(q.message());
         return;
     }
-    m_grid->setColumnCount(int(columns.size()));
-    m_grid->setHorizontalHeaderLabels(columns);
-    // The rows first and the grid sized once: a period holds a hundred thousand procedures, and a row
-    // inserted at a time costs the grid nearly twice as much.
-    std::vector<QStringList> rows;
+    m_grid->rows()->setColumns(columns);
+    // A period holds a hundred thousand procedures: their texts go into one buffer, and the grid shows
+    // only the rows scrolled to.
+    TextRows rows = m_grid->rows()->emptyRows();
     while (q->next()) {
-        QStringList texts;
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = q->value(c);
-            QString text = v.toString().trimmed();
+            const QString text = v.toString();
             if (c == 6)
-                text = dateText(v.typeId() == QMetaType::QDateTime
-                                    ? v.toDateTime().date()
-                                    : QDate::fromString(text.left(10), Qt::ISODate));
+                rows.append(dateText(v.typeId() == QMetaType::QDateTime
+                                         ? v.toDateTime().date()
+                                         : QDate::fromString(text.left(10), Qt::ISODate)));
             else if (c == 9)
-                text = czech(QString::number(v.toDouble(), 'f', 2));
-            texts << text;
+                rows.append(czech(QString::number(v.toDouble(), 'f', 2)));
+            else
+                rows.append(QStringView(text).trimmed());
         }
-        rows.push_back(std::move(texts));
     }
-    m_grid->setRowCount(int(rows.size()));
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        for (int c = 0; c < rows[row].size(); ++c)
-            m_grid->setItem(int(row), c, new QTableWidgetItem(rows[row][c]));
-    m_lbPocet->setText(QString::number(m_grid->rowCount()) + QStringLiteral("  (Záznamů)"));
+    const int count = rows.rows();
+    m_grid->rows()->setRows(std::move(rows));
+    m_lbPocet->setText(QString::number(count) + QStringLiteral("  (Záznamů)"));
 }
 
 void TFoVypSHB::showSummary()
@@ -750,9 +741,8 @@ void TFoVypSHB::showSummary()
         m_db.query(QStringLiteral("select RC,Jmeno,VD1,VD2,VD3,Pocet,Body,Kc,KN1,KN2,MNPac from SumVypUVx %1 "
                                   "order by RC")
                        .arg(where));
-    m_grid->clear();
-    m_grid->setRowCount(0);
     if (!q) {
+        m_grid->rows()->setColumns({});
         tell(q.message());
         return;
     }
@@ -760,21 +750,15 @@ void TFoVypSHB::showSummary()
                                  QStringLiteral("VD2"),  QStringLiteral("VD3"),   QStringLiteral("Pocet"),
                                  QStringLiteral("Body"), QStringLiteral("Kc"),    QStringLiteral("KN1"),
                                  QStringLiteral("KN2"),  QStringLiteral("MNPac")};
-    m_grid->setColumnCount(int(headers.size()));
-    m_grid->setHorizontalHeaderLabels(headers);
-    std::vector<QStringList> rows;
-    while (q->next()) {
-        QStringList texts;
+    m_grid->rows()->setColumns(headers);
+    TextRows rows = m_grid->rows()->emptyRows();
+    while (q->next())
         for (int c = 0; c < headers.size(); ++c)
-            texts << (c == 7 ? czech(QString::number(q->value(c).toDouble(), 'f', 2))
-                             : q->value(c).toString().trimmed());
-        rows.push_back(std::move(texts));
-    }
-    m_grid->setRowCount(int(rows.size()));
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        for (int c = 0; c < rows[row].size(); ++c)
-            m_grid->setItem(int(row), c, new QTableWidgetItem(rows[row][c]));
-    m_lbPocet->setText(QString::number(m_grid->rowCount()) + QString::fromUtf8(filter.note));
+            rows.append(c == 7 ? czech(QString::number(q->value(c).toDouble(), 'f', 2))
+                               : QStringView(q->value(c).toString()).trimmed().toString());
+    const int count = rows.rows();
+    m_grid->rows()->setRows(std::move(rows));
+    m_lbPocet->setText(QString::number(count) + QString::fromUtf8(filter.note));
     auto sums =
         m_db.query(QStringLiteral("select count(distinct RC),sum(VD1),sum(VD2),sum(Pocet),sum(Body),sum(Kc),"
                                   "sum(KN1),sum(KN2),sum(MNPac),sum(VD3) from SumVypUVx %1")

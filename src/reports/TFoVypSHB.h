@@ -16,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace velmora {
 
@@ -24,6 +23,7 @@ class ChartPanel;
 class Database;
 class DateEdit;
 class Shell;
+class TextGrid;
 
 namespace reports {
 
@@ -118,7 +118,7 @@ private:
     QLabel* m_lbVypUVx;
     QLabel* m_lbPocet;
     QLabel* m_lbCekat;
-    QTableWidget* m_grid;
+    TextGrid* m_grid;
     QLabel* m_lbSum;
     QPushButton* m_bbMNPac;
     QPlainTextEdit* m_memo;

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 
 using namespace velmora;
@@ -50,6 +49,13 @@ QString text(QWidget* window, const char* name)
     if (auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name)))
         return edit->text();
     return child<QLabel>(window, name)->text();
+}
+
+// A cell as the grid shows it, read through the view's model.
+QString cell(QWidget* window, const char* name, int row, int column)
+{
+    const QAbstractItemModel* model = child<QTableView>(window, name)->model();
+    return model->index(row, column).data().toString();
 }
 
 // Ten ordinary patients of insurer 111 with 100 points each in the first half of 2024 and 110 points
@@ -144,6 +150,13 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
 
     click(window, "BbVypUVx");
     EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("10  (Záznamů)"));
+    ASSERT_EQ(child<QTableView>(window, "GridVypUVx")->model()->rowCount(), 10);
+    EXPECT_EQ(cell(window, "GridVypUVx", 0, 0), QStringLiteral("8001010000"));
+    EXPECT_EQ(cell(window, "GridVypUVx", 9, 0), QStringLiteral("8001010009"));
+    EXPECT_EQ(cell(window, "GridVypUVx", 0, 5), QStringLiteral("21111"));
+    EXPECT_EQ(cell(window, "GridVypUVx", 0, 6), QStringLiteral("01.02.2024"));
+    EXPECT_EQ(cell(window, "GridVypUVx", 0, 8), QStringLiteral("100"));
+    EXPECT_EQ(cell(window, "GridVypUVx", 0, 9), QStringLiteral("85,00"));
     EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Pokračovat 1/3"));
     click(window, "BbVypUVx");
     EXPECT_TRUE(text(window, "LbPUROo").endsWith(QStringLiteral("85,00 Kč")));
@@ -156,7 +169,18 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     EXPECT_TRUE(text(window, "LbZbyva").endsWith(QStringLiteral("42,50 Kč")));
     EXPECT_EQ(text(window, "LbKN"), QStringLiteral("KN       =  0,02 + 0,00 + 0,00 + 0,00"));
     EXPECT_EQ(child<QPushButton>(window, "BbVypUVx")->text(), QStringLiteral("Výpočet"));
-    EXPECT_EQ(child<QTableWidget>(window, "GridVypUVx")->rowCount(), 10);
+    {
+        // The summary of the evaluated period, one row per patient; the keys move through it.
+        auto* grid = child<QTableView>(window, "GridVypUVx");
+        ASSERT_EQ(grid->model()->rowCount(), 10);
+        EXPECT_EQ(grid->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("MNPac"));
+        EXPECT_EQ(cell(window, "GridVypUVx", 0, 6), QStringLiteral("110"));
+        EXPECT_EQ(cell(window, "GridVypUVx", 0, 7), QStringLiteral("93,50")) << "110 points at 0.85";
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 0)).center());
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(grid->currentIndex().row(), 9);
+    }
     EXPECT_TRUE(child<QPushButton>(window, "GrafUhradyPng")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(window, "BbTiskUVx")->isEnabled());
 

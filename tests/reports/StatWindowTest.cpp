@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +48,13 @@ QString text(QWidget* window, const char* name)
     if (auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name)))
         return edit->text();
     return child<QLabel>(window, name)->text();
+}
+
+// A cell as the grid shows it, read through the view's model.
+QString cell(QWidget* window, const char* name, int row, int column)
+{
+    const QAbstractItemModel* model = child<QTableView>(window, name)->model();
+    return model->index(row, column).data().toString();
 }
 
 // One patient of the facility with 320 x 30 minutes of 21111 in January 2025 on a closed referral.
@@ -114,7 +121,11 @@ TEST_F(StatWindowTest, FromThePeriodToKorkoReportAndChart)
     EXPECT_EQ(text(window, "EdSumMim"), QStringLiteral("9600"));
     EXPECT_EQ(text(window, "EdSumHod"), QStringLiteral("160,00"));
     EXPECT_EQ(text(window, "EdKorko"), QStringLiteral("0,500"));
-    EXPECT_EQ(child<QTableWidget>(window, "GridPolozky")->rowCount(), 1);
+    EXPECT_EQ(child<QTableView>(window, "GridPolozky")->model()->rowCount(), 1);
+    EXPECT_EQ(cell(window, "GridPolozky", 0, 0), QStringLiteral("8001011234"));
+    EXPECT_EQ(cell(window, "GridPolozky", 0, 1), QStringLiteral("21111"));
+    EXPECT_EQ(cell(window, "GridPolozky", 0, 2), QStringLiteral("06.01.2025"));
+    EXPECT_EQ(cell(window, "GridPolozky", 0, 5), QStringLiteral("9600"));
     EXPECT_FALSE(child<QPushButton>(window, "BbKorkVyp")->isEnabled());
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
 
@@ -131,6 +142,8 @@ TEST_F(StatWindowTest, FromThePeriodToKorkoReportAndChart)
     EXPECT_EQ(text(window, "LbMPocet"), QStringLiteral("1"));
     EXPECT_EQ(text(window, "LbCPocet"), QStringLiteral("1"));
     EXPECT_EQ(text(window, "SVVyk"), QStringLiteral("320"));
+    EXPECT_GT(child<QTableView>(window, "GridStatVyk")->model()->rowCount(), 0);
+    EXPECT_GT(child<QTableView>(window, "GridStatDiag")->model()->rowCount(), 0);
     EXPECT_TRUE(child<QPushButton>(window, "BbStatTisk")->isEnabled());
 
     click(window, "GrafSkupinyPng");
@@ -141,6 +154,7 @@ TEST_F(StatWindowTest, FromThePeriodToKorkoReportAndChart)
     type(window, "EdDatDo", QStringLiteral("28.02.2025"));
     EXPECT_FALSE(child<QPushButton>(window, "BbStatTisk")->isEnabled());
     EXPECT_EQ(text(window, "EdSumMim"), QStringLiteral("0"));
+    EXPECT_EQ(child<QTableView>(window, "GridPolozky")->model()->rowCount(), 0);
 }
 
 } // namespace
