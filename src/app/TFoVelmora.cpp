@@ -24,11 +24,14 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -403,6 +406,29 @@ void TFoVelmora::setWindowFactory(const QString& key, WindowFactory factory)
     m_factories.insert(key, std::move(factory));
 }
 
+namespace {
+
+// A window opens where its designer placed it, below the main window's menu: on a small screen it would
+// reach past the bottom. It moves up (and left) into the screen, and shrinks only where it is larger than
+// the screen itself; the window manager's title bar is allowed for.
+void keepOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    constexpr int kTitleBar = 30;
+    const QRect room = screen->availableGeometry();
+    const QSize size = window.size().boundedTo(room.size() - QSize(0, kTitleBar));
+    if (size != window.size())
+        window.resize(size);
+    const QPoint at(std::clamp(window.x(), room.left(), room.right() + 1 - size.width()),
+                    std::clamp(window.y(), room.top(), room.bottom() + 1 - kTitleBar - size.height()));
+    if (at != window.pos())
+        window.move(at);
+}
+
+} // namespace
+
 QWidget* TFoVelmora::showWindow(const QString& key)
 {
     QWidget* window = m_windows.value(key).data();
@@ -414,6 +440,7 @@ QWidget* TFoVelmora::showWindow(const QString& key)
         if (!window)
             return nullptr;
         registerWindow(key, window);
+        keepOnScreen(*window);
     }
     window->show();
     window->raise();

@@ -1,5 +1,7 @@
 #include "reports/overview/OverviewCriteria.h"
 
+#include "data/Field.h"
+
 #include <QRegularExpression>
 
 namespace velmora {
@@ -8,14 +10,10 @@ namespace {
 
 using K = OverviewCriteria::Kind;
 
-QDate parseDate(const QString& text)
+// How a refusal names the criterion.
+QString label(const QString& name, const QString& shownAs)
 {
-    for (const char* format : {"yyyy-MM-dd", "d.M.yyyy"}) {
-        const QDate d = QDate::fromString(text, QLatin1String(format));
-        if (d.isValid())
-            return d;
-    }
-    return {};
+    return shownAs.isEmpty() ? QStringLiteral("Kritérium ") + name : shownAs;
 }
 
 bool allDigits(const QString& text)
@@ -82,7 +80,7 @@ Result<OverviewCriteria> OverviewCriteria::parse(const QString& text)
     return c;
 }
 
-Status OverviewCriteria::set(const QString& name, const QVariant& value)
+Status OverviewCriteria::set(const QString& name, const QVariant& value, const QString& shownAs)
 {
     const Definition* s = definition(name);
     if (!s)
@@ -93,7 +91,7 @@ Status OverviewCriteria::set(const QString& name, const QVariant& value)
     case Kind::Text:
         if (typed.size() > s->width)
             return Status::failure(
-                QStringLiteral("Kritérium %1 smí mít nejvýš %2 znaků.").arg(s->name).arg(s->width));
+                QStringLiteral("%1 smí mít nejvýš %2 znaků.").arg(label(s->name, shownAs)).arg(s->width));
         m_values.insert(s->name, typed);
         return {};
     case Kind::Number: {
@@ -107,7 +105,7 @@ Status OverviewCriteria::set(const QString& name, const QVariant& value)
         bool ok = false;
         const int n = digits.toInt(&ok);
         if (!ok)
-            return Status::failure(QStringLiteral("Kritérium %1 musí být celé číslo.").arg(s->name));
+            return Status::failure(QStringLiteral("%1 musí být celé číslo.").arg(label(s->name, shownAs)));
         m_values.insert(s->name, n);
         return {};
     }
@@ -116,10 +114,15 @@ Status OverviewCriteria::set(const QString& name, const QVariant& value)
             m_values.insert(s->name, QVariant());
             return {};
         }
-        const QDate d = value.typeId() == QMetaType::QDate ? value.toDate() : parseDate(typed);
-        if (!d.isValid())
-            return Status::failure(QStringLiteral("Kritérium %1 není platné datum.").arg(s->name));
-        m_values.insert(s->name, d);
+        QDate d = value.toDate();
+        if (value.typeId() != QMetaType::QDate) {
+            // The program's one reading of typed dates ("1.10.2026", "01102026", "2026-10-01").
+            const Result<QVariant> parsed = Field::parseDate(typed);
+            if (!parsed)
+                return Status::failure(QStringLiteral("%1: %2").arg(label(s->name, shownAs), parsed.message()));
+            d = parsed->toDateTime().date();
+        }
+        m_values.insert(s->name, d.isValid() ? QVariant(d) : QVariant());
         return {};
     }
     case Kind::Flag: {
@@ -129,7 +132,7 @@ Status OverviewCriteria::set(const QString& name, const QVariant& value)
         }
         const QString t = typed.toUpper();
         if (t != QLatin1String("1") && t != QLatin1String("0") && t != QLatin1String("A") && t != QLatin1String("N"))
-            return Status::failure(QStringLiteral("Kritérium %1 má hodnotu A nebo N.").arg(s->name));
+            return Status::failure(QStringLiteral("%1 má hodnotu A nebo N.").arg(label(s->name, shownAs)));
         m_values.insert(s->name, t == QLatin1String("1") || t == QLatin1String("A"));
         return {};
     }

@@ -40,8 +40,9 @@ public:
     // "Name=value" lines (dates as yyyy-mm-dd or dd.mm.yyyy, flags as 1/0 or A/N); "#" starts a comment.
     static Result<OverviewCriteria> parse(const QString& text);
 
-    // Sets a criterion from what the user typed; a value that is not of the criterion's kind is refused.
-    Status set(const QString& name, const QVariant& value);
+    // Sets a criterion from what the user typed; a value that is not of the criterion's kind is refused,
+    // naming the criterion as `shownAs` (the window's caption) or, without it, by its name.
+    Status set(const QString& name, const QVariant& value, const QString& shownAs = {});
     QVariant value(const QString& name) const { return m_values.value(name); }
     // The trimmed text of a text criterion.
     QString text(const QString& name) const;

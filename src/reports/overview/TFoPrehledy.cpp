@@ -10,6 +10,7 @@
 #include "reports/overview/OverviewExport.h"
 #include "reports/overview/OverviewNames.h"
 #include "reports/overview/OverviewPrints.h"
+#include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/FormKeys.h"
@@ -85,6 +86,15 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int width)
     return e;
 }
 
+// The program's date field: the same typing rules as every other date.
+QLineEdit* dateEdit(QWidget* parent, const char* name)
+{
+    auto* e = new DateEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaximumWidth(90);
+    return e;
+}
+
 QLineEdit* sumEdit(QWidget* parent, const char* name)
 {
     auto* e = lineEdit(parent, name, 110);
@@ -100,12 +110,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
     return b;
-}
-
-bool isDateField(const QString& field)
-{
-    const auto* definition = OverviewCriteria::definition(field);
-    return definition && definition->kind == OverviewCriteria::Kind::Date;
 }
 
 } // namespace
@@ -246,9 +250,9 @@ QWidget* TFoPrehledy::buildCriteria()
     addCriterion(m_group, QStringLiteral("Doklad"), lineEdit(m_group, "EdDoklad", 80), QStringLiteral("Doklad"));
     addCriterion(m_group, QStringLiteral("Vykon"), lineEdit(m_group, "EdVykon", 60), QStringLiteral("Výkon"),
                  QStringLiteral("TFoVykU"), QPoint(277, 216));
-    addCriterion(m_group, QStringLiteral("DatOd"), lineEdit(m_group, "EdDatOd", 90), QStringLiteral("Datum od"));
-    addCriterion(m_group, QStringLiteral("DatDo"), lineEdit(m_group, "EdDatDo", 90), QStringLiteral("do"));
-    addCriterion(m_group, QStringLiteral("DatPokr"), lineEdit(m_group, "EdDatPokr", 90),
+    addCriterion(m_group, QStringLiteral("DatOd"), dateEdit(m_group, "EdDatOd"), QStringLiteral("Datum od"));
+    addCriterion(m_group, QStringLiteral("DatDo"), dateEdit(m_group, "EdDatDo"), QStringLiteral("do"));
+    addCriterion(m_group, QStringLiteral("DatPokr"), dateEdit(m_group, "EdDatPokr"),
                  QStringLiteral("Pokračování rehabilitace dne"));
     addCriterion(m_group, QStringLiteral("ZadUz"), lineEdit(m_group, "EdZadUz", 30), QStringLiteral("Uzavřená žádanka"),
                  {}, {}, kYesNo);
@@ -258,7 +262,7 @@ QWidget* TFoPrehledy::buildCriteria()
                  QStringLiteral(" 0-Bez dávky   1-Původní   9-Opravná"));
     addCriterion(m_group, QStringLiteral("Faktura"), lineEdit(m_group, "EdFa", 30), QStringLiteral("Fakturováno"), {},
                  {}, kYesNo);
-    addCriterion(m_group, QStringLiteral("Splatnost"), lineEdit(m_group, "EdDatSplat", 90),
+    addCriterion(m_group, QStringLiteral("Splatnost"), dateEdit(m_group, "EdDatSplat"),
                  QStringLiteral("Splatné do"));
     addCriterion(m_group, QStringLiteral("Uhrazeno"), lineEdit(m_group, "EdUhr", 30), QStringLiteral("Uhrazeno"), {}, {},
                  kYesNo);
@@ -323,6 +327,10 @@ void TFoPrehledy::addCriterion(QWidget* parent, const QString& field, QWidget* e
     c.field = field;
     c.edit = edit;
     c.caption = caption.isEmpty() ? nullptr : new QLabel(caption, parent);
+    // The upper bounds' captions ("do") stand beside their lower ones; alone they need its word.
+    static const QHash<QString, QString> labels = {{QStringLiteral("VekDo"), QStringLiteral("Věk do")},
+                                                   {QStringLiteral("DatDo"), QStringLiteral("Datum do")}};
+    c.label = labels.value(field, caption);
     if (const char* name = nameLabels.value(field))
         c.name = named(new QLabel(parent), name);
     c.picker = picker;
@@ -333,8 +341,6 @@ void TFoPrehledy::addCriterion(QWidget* parent, const QString& field, QWidget* e
         const auto* definition = OverviewCriteria::definition(field);
         if (definition && definition->kind == OverviewCriteria::Kind::Text)
             line->setMaxLength(definition->width);
-        if (isDateField(field))
-            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9./: ]*")), line));
         connect(line, &QLineEdit::textEdited, this, &TFoPrehledy::markEdited);
         connect(line, &QLineEdit::textChanged, this, [this, line] {
             Criterion* c = criterionOf(line);
@@ -542,8 +548,10 @@ void TFoPrehledy::confirm()
 {
     OverviewCriteria typed = OverviewCriteria::initial();
     for (const Criterion& c : m_criteria) {
-        if (Status s = typed.set(c.field, c.field == QLatin1String("Novy") ? QVariant(textOf(c) == QLatin1String("A"))
-                                                                            : QVariant(textOf(c)));
+        if (Status s = typed.set(c.field,
+                                 c.field == QLatin1String("Novy") ? QVariant(textOf(c) == QLatin1String("A"))
+                                                                  : QVariant(textOf(c)),
+                                 c.label);
             !s) {
             m_status->showError(QLatin1Char(' ') + s.message());
             c.edit->setFocus();
@@ -842,11 +850,6 @@ bool TFoPrehledy::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F7 && !c->picker.isEmpty()) {
             openPicker(*c);
-            return true;
-        }
-        if (line && isDateField(c->field) && key->text() == QLatin1String(",")) {
-            line->insert(QStringLiteral("."));
-            markEdited();
             return true;
         }
         if (key->key() == Qt::Key_Delete && qobject_cast<QComboBox*>(watched)) {

@@ -47,6 +47,7 @@ private:
         QString field;
         QWidget* edit = nullptr; // QLineEdit, QComboBox or QCheckBox
         QLabel* caption = nullptr;
+        QString label;           // how a refusal names it
         QLabel* name = nullptr;  // the name beside the code
         QString picker;          // the code list that picks it
         QPoint pickerAt;

@@ -7,6 +7,7 @@
 #include "support/TestShell.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/StatusLine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,8 +130,14 @@ TEST_F(OverviewWindow, FromCriteriaThroughThePagesToAnExport)
     EXPECT_EQ(text(w, "LbJmenoOL"), QString());
     type(w, "EdDatOd", QStringLiteral("1,1,2026")); // a comma is a full stop in dates
     EXPECT_EQ(text(w, "EdDatOd"), QStringLiteral("1.1.2026"));
-    type(w, "EdDatDo", QStringLiteral("31.1.2026"));
     type(w, "EdVekOd", QStringLiteral("30"));
+    // A date that does not exist is named by its caption; the focus waits in its field.
+    type(w, "EdDatDo", QStringLiteral("32.1.2026"));
+    confirm(w);
+    EXPECT_EQ(child<StatusLine>(w, "StatusBar")->message(), QStringLiteral(" Datum do: „32.1.2026“ není platné datum."));
+    EXPECT_TRUE(child<QLineEdit>(w, "EdDatDo")->hasFocus());
+    EXPECT_FALSE(child<QLabel>(w, "LbCekat")->isHidden());
+    type(w, "EdDatDo", QStringLiteral("31012026")); // typed without dots, as in every date field
     confirm(w);
 
     EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
