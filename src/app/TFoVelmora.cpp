@@ -13,6 +13,7 @@
 #include "records/CardOptions.h"
 #include "service/ProcedureList.h"
 #include "widgets/Prompts.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/TFoNapoveda.h"
 
 #include <QApplication>
@@ -24,14 +25,11 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace velmora {
 
@@ -405,29 +403,6 @@ void TFoVelmora::setWindowFactory(const QString& key, WindowFactory factory)
 {
     m_factories.insert(key, std::move(factory));
 }
-
-namespace {
-
-// A window opens where its designer placed it, below the main window's menu: on a small screen it would
-// reach past the bottom. It moves up (and left) into the screen, and shrinks only where it is larger than
-// the screen itself; the window manager's title bar is allowed for.
-void keepOnScreen(QWidget& window)
-{
-    const QScreen* screen = window.screen();
-    if (!screen)
-        return;
-    constexpr int kTitleBar = 30;
-    const QRect room = screen->availableGeometry();
-    const QSize size = window.size().boundedTo(room.size() - QSize(0, kTitleBar));
-    if (size != window.size())
-        window.resize(size);
-    const QPoint at(std::clamp(window.x(), room.left(), room.right() + 1 - size.width()),
-                    std::clamp(window.y(), room.top(), room.bottom() + 1 - kTitleBar - size.height()));
-    if (at != window.pos())
-        window.move(at);
-}
-
-} // namespace
 
 QWidget* TFoVelmora::showWindow(const QString& key)
 {

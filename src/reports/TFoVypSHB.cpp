@@ -11,6 +11,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/FormKeys.h"
 #include "widgets/Prompts.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/Shell.h"
 #include "widgets/TFoNapoveda.h"
 #include "widgets/TextTable.h"
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -156,7 +159,15 @@ TFoVypSHB::TFoVypSHB(Shell& shell)
     leftLayout->addWidget(buildInputs());
     leftLayout->addWidget(buildCheck());
     leftLayout->addWidget(buildDecree(), 1);
-    layout->addWidget(left);
+    // The inputs, the decree and the chart are taller than a small screen: they scroll there.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollVstupy"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(left);
+    scroll->setFixedWidth(kNarrowWidth - 20 + scroll->verticalScrollBar()->sizeHint().width());
+    layout->addWidget(scroll);
     layout->addWidget(buildTable(), 1);
     m_right->hide();
     resize(kNarrowWidth, 760);
@@ -331,6 +342,18 @@ QWidget* TFoVypSHB::buildDecree()
         new ChartPanel(box, QStringLiteral("GrafUhrady"), QStringLiteral("Čerpání úhrady proti limitu"));
     g->addWidget(m_chart, 14, 0, 1, 4);
     return box;
+}
+
+// The data table and the description open beside the inputs: the window widens to the left edge, and into
+// the screen where it is narrower.
+void TFoVypSHB::widen()
+{
+    if (width() >= 700)
+        return;
+    m_right->show();
+    resize(kWideWidth, height());
+    move(10, y());
+    keepOnScreen(*this);
 }
 
 QWidget* TFoVypSHB::buildTable()
@@ -564,11 +587,7 @@ void TFoVypSHB::step()
     case 0: {
         resetDecree();
         m_lbKNPr->hide();
-        if (width() < 700) {
-            m_right->show();
-            resize(kWideWidth, height());
-            move(10, y());
-        }
+        widen();
         if (Status s = LimitComputation::prepareTables(m_db); !s)
             return fail(s.message());
         m_computation.emplace(m_db, input());
@@ -792,11 +811,7 @@ void TFoVypSHB::toggleDescription()
     if (showing) {
         m_savedHeading = m_lbVypUVx->text();
         m_lbVypUVx->setText(QStringLiteral("Popis vzorce pro výpočet"));
-        if (width() < 700) {
-            m_right->show();
-            resize(kWideWidth, height());
-            move(10, y());
-        }
+        widen();
     } else {
         m_lbVypUVx->setText(m_savedHeading);
     }

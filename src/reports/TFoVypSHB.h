@@ -70,6 +70,7 @@ private:
     void showShares();
     void print();
     void openInsurers();
+    void widen();
     void takePickedInsurer();
     void tell(const QString& text);
 
