@@ -31,6 +31,17 @@ Status writeJournal(Database& db, const Procedure& p, const Patient& patient, co
     return res.status();
 }
 
+// The batch columns of the row the card holds, as read, against the row as stored now.
+bool sameBatchState(const Dataset& v, const Procedure& stored)
+{
+    const auto text = [&v](const char* column) {
+        return v.storedValue(QLatin1String(column)).toString().trimmed();
+    };
+    return v.storedValue(QStringLiteral("PKDavky")).toInt() == stored.pkDavky &&
+           v.storedValue(QStringLiteral("PorD")).toInt() == stored.porD && text("Davka") == stored.davka &&
+           text("Doklad") == stored.doklad;
+}
+
 } // namespace
 
 Buttons enabled(const Procedure& p, const QString& right)
@@ -65,6 +76,14 @@ Result<Moved> release(Kind kind, Dataset& v, const Patient& patient, const Refer
     if (stored->porD <= 0) {
         m.refusal =
             Check::fail(QStringLiteral("Kofliktní situace stavu položky.\nNelze pokračovat!"), {}, true);
+        return m;
+    }
+    // The user chose the move on the batch state the card shows; when another workstation has billed or
+    // moved the procedure since, the choice no longer stands. Otherwise the journal would keep the stored
+    // batch while the write, changing nothing of a row shown as released, was never compared and left the
+    // procedure in the batch.
+    if (!sameBatchState(v, *stored)) {
+        m.refusal = Check::fail(Dataset::defaultConflictMessage(), {}, true);
         return m;
     }
     if (Status j = writeJournal(db, *stored, patient, referral,

@@ -35,8 +35,9 @@ struct Moved
 // Takes the procedure under the cursor of `v` out of its batch without asking: writes the journal row
 // with the procedure as stored, then the row itself with its batch columns changed, through the
 // dataset's own write and hooks, in one transaction (a savepoint inside a caller's). A procedure never
-// billed (PorD 0) is refused with the conflict message; a refused save writes neither and leaves the row
-// in editing with the batch state it was read with.
+// billed (PorD 0) is refused with the conflict message, and so is a row whose batch columns as read
+// differ from the stored ones (another workstation billed or moved it: Refresh shows it); a refused save
+// writes neither and leaves the row in editing with the batch state it was read with.
 Result<Moved> release(Kind kind, Dataset& v, const Patient& patient, const Referral& referral,
                       const QString& staff, const QDateTime& now);
 // The card's move of the procedure under the cursor of `vykony`: asks, releases it as above (every

@@ -5,6 +5,8 @@
 
 #include "billing/BatchCancellation.h"
 #include "billing/InvoiceStore.h"
+#include "records/BatchMoves.h"
+#include "records/CardData.h"
 #include "records/ProcedureRules.h"
 #include "records/ReferralRules.h"
 
@@ -213,4 +215,90 @@ TEST_F(Races, ABatchCancelledOnTwoWorkstationsAtOnceIsCancelledOnce)
 }
 
 } // namespace
+
+// The card shows a procedure while another workstation bills it or moves it to another batch; the user
+// then moves it out of the batch the card still shows. The move must be refused: before, a procedure
+// shown as never billed was "moved" to the regular batch without its row being written (nothing to change
+// from what the card held), while the journal recorded it leaving the batch it had just been billed in.
+TEST_F(Races, AMoveOnACardRowBilledMeanwhileIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        BatchMoves::Kind kind;
+        int heldPorD, heldBatchId;
+        const char *heldBatch, *heldDocument;
+    };
+    const Case cases[] = {
+        {"shown unbilled, regular", BatchMoves::Kind::Regular, 0, 0, "000000", "0000000"},
+        {"shown unbilled, corrective", BatchMoves::Kind::Corrective, 0, 0, "000000", "0000000"},
+        {"shown waiting for a corrective batch", BatchMoves::Kind::Regular, 2, 0, "000000", "0000000"},
+        {"shown in another batch", BatchMoves::Kind::Regular, 1, 5, "202601", "0000011"},
+    };
+    const Patient adultPatient = patient(adult);
+    int day = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Saved as the card saves it, so that the move itself changes no other column of the row.
+        ProcedureEntry entry = newEntry(adultReferral, QStringLiteral("21001"), QDate(2026, 2, day++));
+        auto saved = ProcedureRules::save(db(), entry, adultPatient, adultReferral, kToday);
+        ASSERT_TRUE(saved.ok()) << saved.message().toStdString();
+        ASSERT_TRUE(saved->refusal.passed()) << saved->refusal.message.toStdString();
+        const int id = saved->id;
+        ASSERT_TRUE(db().exec(QStringLiteral("update Vykony set PKDavky=:b, PorD=:p, Davka=:d, Doklad=:o "
+                                             "where IDVykonu=:id"),
+                              {{QStringLiteral(":b"), c.heldBatchId},
+                               {QStringLiteral(":p"), c.heldPorD},
+                               {QStringLiteral(":d"), QString::fromLatin1(c.heldBatch)},
+                               {QStringLiteral(":o"), QString::fromLatin1(c.heldDocument)},
+                               {QStringLiteral(":id"), id}})
+                        .ok());
+        CardData card(db());
+        ASSERT_TRUE(card.open().ok());
+        ASSERT_TRUE(card.locate(adult, adultReferral.id, id));
+        Dataset& v = card.vykony();
+        ASSERT_EQ(v.value(QStringLiteral("PKDavky")).toInt(), c.heldBatchId);
+
+        // Another workstation's batch run takes the procedure into batch 7.
+        auto other = t->openAnother();
+        ASSERT_TRUE(other->exec(QStringLiteral("update Vykony set PKDavky=7, PorD=3, Davka='202602', "
+                                               "Doklad='0000012' where IDVykonu=:id"),
+                                {{QStringLiteral(":id"), id}})
+                        .ok());
+        const int journal = count(QStringLiteral("select count(*) from VykOpr"));
+
+        QStringList told;
+        auto moved = BatchMoves::moveRow(
+            c.kind, v, adultPatient, adultReferral, QStringLiteral("02"), QDateTime(kToday, QTime(10, 30)),
+            [](const Question&) { return true; }, [&told](MessageKind, const QString& t) { told << t; });
+        ASSERT_TRUE(moved.ok()) << moved.message().toStdString();
+        EXPECT_FALSE(moved->done);
+        EXPECT_EQ(moved->refusal.message,
+                  QStringLiteral("Záznam mezitím změnil jiný uživatel. Načtěte data znovu (Refresh)."));
+        EXPECT_TRUE(told.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from VykOpr")), journal);
+        auto stored = loadProcedure(db(), id);
+        ASSERT_TRUE(stored.ok());
+        EXPECT_EQ(stored->pkDavky, 7);
+        EXPECT_EQ(stored->porD, 3);
+        EXPECT_EQ(stored->davka, QStringLiteral("202602"));
+
+        // After Refresh the card shows the batch, and the move then acts on it.
+        if (v.isEditing())
+            v.cancel();
+        ASSERT_TRUE(v.refresh().ok());
+        ASSERT_TRUE(v.locateValue(QStringLiteral("IDVykonu"), id));
+        EXPECT_EQ(v.value(QStringLiteral("PKDavky")).toInt(), 7);
+        moved = BatchMoves::moveRow(
+            c.kind, v, adultPatient, adultReferral, QStringLiteral("02"), QDateTime(kToday, QTime(10, 30)),
+            [](const Question&) { return true; }, {});
+        ASSERT_TRUE(moved.ok()) << moved.message().toStdString();
+        EXPECT_TRUE(moved->done) << moved->refusal.message.toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from VykOpr where IDVykonu=:id and PKDavky=7"),
+                        {{QStringLiteral(":id"), id}}),
+                  1);
+        EXPECT_EQ(loadProcedure(db(), id)->pkDavky, 0);
+    }
+}
+
 } // namespace velmora::records::test
