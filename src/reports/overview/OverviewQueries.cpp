@@ -51,6 +51,19 @@ public:
         return name;
     }
     void add(const QString& line) { m_s.body << QStringLiteral("  ") + line; }
+    // A subquery whose lines follow; closeSubquery() ends it, or takes it back when no line followed.
+    void openSubquery(const QString& head)
+    {
+        add(head);
+        m_opened = m_s.body.size();
+    }
+    void closeSubquery()
+    {
+        if (m_s.body.size() == m_opened)
+            m_s.body.removeLast();
+        else
+            add(QStringLiteral(")"));
+    }
     void equals(const QString& column, const QVariant& value)
     {
         add(QStringLiteral("and %1=%2").arg(column, bind(value)));
@@ -64,6 +77,7 @@ private:
     OverviewStatement& m_s;
     QString m_prefix;
     int m_count = 0;
+    qsizetype m_opened = 0;
 };
 
 OverviewQueries::OverviewQueries(const SqlDialect& dialect, OverviewCriteria criteria)
@@ -111,6 +125,18 @@ void OverviewQueries::patientConditions(Lines& l) const
         l.add(QStringLiteral("and %1 between %2 and %3")
                   .arg(age(), l.bind(*m_c.number(QStringLiteral("VekOd"))), l.bind(*m_c.number(QStringLiteral("VekDo")))));
     sex(l);
+}
+
+// The patient's conditions (with the insurance type) for the rows of `key`, as a set of patients: the
+// server tests each patient once, not once for every row of theirs, and need not estimate how many rows
+// of the joined page an age expression leaves.
+void OverviewQueries::patientSubquery(Lines& l, const QString& key) const
+{
+    l.openSubquery(QStringLiteral("and %1 in (select Pacienti.IDPacienta from Pacienti where 1=1").arg(key));
+    patientConditions(l);
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
+    l.closeSubquery();
 }
 
 // The month part of a birth number tells the sex: 01-12 (21-32) men, 51-62 (71-82) women.
@@ -234,15 +260,21 @@ OverviewStatement OverviewQueries::procedures() const
     Lines l(s, "v");
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("Pracov.ICZ"), m_c.text(QStringLiteral("ICZ")));
-    patientConditions(l);
+    patientSubquery(l, QStringLiteral("Vykony.PKPacienta"));
+    // The referral's conditions likewise as a set of referrals (the joined columns stay for the page).
+    l.openSubquery(m_c.given(QStringLiteral("OdbOL"))
+                       ? QStringLiteral("and Vykony.PKZadanky in (select Zadanky.IDZadanky from Zadanky "
+                                        "join Lekari on Lekari.ICZ=Zadanky.LekarICZ where 1=1")
+                       : QStringLiteral("and Vykony.PKZadanky in (select Zadanky.IDZadanky from Zadanky where 1=1"));
     doctorConditions(l);
     diagnosis(l);
     if (m_c.flag(QStringLiteral("Novy")))
         l.add(QStringLiteral("and Zadanky.Novy=1"));
+    nextVisit(l);
+    closed(l);
+    l.closeSubquery();
     if (m_c.given(QStringLiteral("KodZP")))
         l.equals(QStringLiteral("Vykony.KodZP"), m_c.text(QStringLiteral("KodZP")));
-    if (m_c.given(QStringLiteral("TypPoj")))
-        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
     if (m_c.given(QStringLiteral("Davka")))
         l.equals(QStringLiteral("Vykony.Davka"), m_c.text(QStringLiteral("Davka")));
     if (m_c.given(QStringLiteral("Vykon")))
@@ -250,8 +282,6 @@ OverviewStatement OverviewQueries::procedures() const
     if (m_c.given(QStringLiteral("Doklad")))
         l.equals(QStringLiteral("Vykony.Doklad"), m_c.text(QStringLiteral("Doklad")));
     dateRange(l, QStringLiteral("Vykony.Datum"));
-    nextVisit(l);
-    closed(l);
     const QString kind = m_c.text(QStringLiteral("Druh"));
     if (kind == QLatin1String("0") || kind == QLatin1String("1"))
         l.equals(QStringLiteral("Vykony.PorD"), kind.toInt());
@@ -274,7 +304,7 @@ OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) cons
     s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
     s.body = referralTables() << QStringLiteral("where 1=1");
     Lines l(s, "z");
-    patientConditions(l);
+    patientSubquery(l, QStringLiteral("Zadanky.PKPacienta"));
     doctorConditions(l);
     if (hasDocumentChain())
         l.equals(QStringLiteral("Zadanky.IDZadanky"), chainReferral);
@@ -283,8 +313,6 @@ OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) cons
         l.add(QStringLiteral("and Zadanky.Novy=1"));
     if (m_c.given(QStringLiteral("KodZP")))
         l.equals(QStringLiteral("Zadanky.KodZP"), m_c.text(QStringLiteral("KodZP")));
-    if (m_c.given(QStringLiteral("TypPoj")))
-        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
     dateRange(l, QStringLiteral("Zadanky.DatumZad"));
     nextVisit(l);
     closed(l);

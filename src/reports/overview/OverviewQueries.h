@@ -55,6 +55,7 @@ private:
     QStringList patientColumns() const;
     QString age() const;
     void patientConditions(Lines& l) const;
+    void patientSubquery(Lines& l, const QString& key) const;
     void sex(Lines& l) const;
     void doctorConditions(Lines& l) const;
     void diagnosis(Lines& l) const;

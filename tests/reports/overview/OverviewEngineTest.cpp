@@ -3,6 +3,8 @@
 #include "data/Dataset.h"
 #include "reports/overview/OverviewEngine.h"
 
+#include <QRegularExpression>
+
 using namespace velmora;
 using velmora::test::OverviewPractice;
 
@@ -280,26 +282,29 @@ TEST_F(OverviewSelections, ProceduresOfAStaffCodeMissingFromTheStaffListStillCou
     EXPECT_EQ(days(engine.page(OverviewPage::Procedures), QStringLiteral("Datum")), list("01-10 01-25"));
 }
 
-TEST_F(OverviewSelections, CountsJoinOnlyTheTablesTheirConditionsRead)
+TEST_F(OverviewSelections, CountsReadOnlyTheTablesTheirConditionsNeed)
 {
+    // Every table the procedures count reads, joined or in a subquery; a join kept for the page's columns
+    // alone would make each count read it for nothing.
     const struct
     {
         const char* criteria;
-        const char* joined; // tables joined for the procedures count
+        const char* read;
     } cases[] = {
-        {"", ""},
-        {"ICZ=11111111", "Pracov"},
-        {"OdbOL=201", "Zadanky Lekari"},
-        {"Pohlavi=Z\nZadUz=A", "Pacienti Zadanky"},
+        {"", "Vykony"},
+        {"ICZ=11111111", "Vykony Pracov"},
+        {"OdbOL=201", "Vykony Zadanky Lekari"},
+        {"Pohlavi=Z\nZadUz=A", "Vykony Pacienti Zadanky"},
+        {"TypPoj=1\nVekOd=60\nVekDo=99", "Vykony Pacienti"},
     };
+    const QRegularExpression table(QStringLiteral("\\b(?:from|join) (\\w+)"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.criteria);
         const OverviewStatement s = OverviewQueries(db().dialect(), *criteria(c.criteria).normalised()).procedures();
-        QStringList joined;
-        for (const QString& line : s.countText(QStringLiteral("select count(*)")).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("left join ")))
-                joined << line.section(QLatin1Char(' '), 2, 2);
-        EXPECT_EQ(joined, list(c.joined));
+        QStringList read;
+        for (auto m = table.globalMatch(s.countText(QStringLiteral("select count(*)"))); m.hasNext();)
+            read << m.next().captured(1);
+        EXPECT_EQ(read, list(c.read));
     }
 }
 
