@@ -121,9 +121,18 @@ void OverviewQueries::patientConditions(Lines& l) const
                 l.add(QStringLiteral("and Pacienti.RC<%1").arg(l.bind(r.to)));
         }
     }
-    if (m_c.given(QStringLiteral("VekOd")) && m_c.given(QStringLiteral("VekDo")))
-        l.add(QStringLiteral("and %1 between %2 and %3")
-                  .arg(age(), l.bind(*m_c.number(QStringLiteral("VekOd"))), l.bind(*m_c.number(QStringLiteral("VekDo")))));
+    if (m_c.given(QStringLiteral("VekOd")) && m_c.given(QStringLiteral("VekDo"))) {
+        // The ages as a range of birth dates: the age expression (days since birth / 365, rounded towards
+        // zero) is between the two exactly when the days are from 365*VekOd (-364 for 0: a birth date up
+        // to a year ahead counts 0) to 365*VekDo+364. A plain range the servers can estimate, where the
+        // expression looked to them like a handful of patients.
+        const int from = *m_c.number(QStringLiteral("VekOd"));
+        const int to = *m_c.number(QStringLiteral("VekDo"));
+        const QDate today = QDate::currentDate();
+        l.add(QStringLiteral("and Pacienti.DatNar>=%1 and Pacienti.DatNar<%2")
+                  .arg(l.bind(today.addDays(-(365LL * to + 364))),
+                       l.bind(today.addDays(-(from == 0 ? -364 : 365LL * from) + 1))));
+    }
     sex(l);
 }
 
@@ -417,6 +426,18 @@ OverviewStatement OverviewQueries::summary(SummaryOrder order) const
     case SummaryOrder::ByBirthNumber: s.order = QStringLiteral("order by RC"); break;
     case SummaryOrder::ByName: s.order = QStringLiteral("order by CeleJmeno, RC"); break;
     }
+    return s;
+}
+
+OverviewStatement OverviewQueries::selectedPatients() const
+{
+    OverviewStatement s;
+    s.select = {QStringLiteral("Pacienti.IDPacienta")};
+    s.body = {QStringLiteral("from Pacienti"), QStringLiteral("where 1=1")};
+    Lines l(s, "p");
+    patientConditions(l);
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
     return s;
 }
 

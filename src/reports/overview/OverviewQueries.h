@@ -37,6 +37,9 @@ public:
     // insurer and referral dates.
     OverviewStatement summary(SummaryOrder order) const;
 
+    // The patients the patient conditions select, as the pages test them (IDPacienta, no order).
+    OverviewStatement selectedPatients() const;
+
     // Records without dependants: patients without a referral, referrals without a procedure, invoices
     // without a batch. No criterion acts on them.
     OverviewStatement patientsWithoutReferrals() const;
