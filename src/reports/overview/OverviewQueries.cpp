@@ -136,12 +136,14 @@ void OverviewQueries::patientConditions(Lines& l) const
     sex(l);
 }
 
-// The patient's conditions (with the insurance type) for the rows of `key`, as a set of patients: the
+// The patient's conditions (with the insurance type) for the rows of the page, as a set of patients: the
 // server tests each patient once, not once for every row of theirs, and need not estimate how many rows
 // of the joined page an age expression leaves.
-void OverviewQueries::patientSubquery(Lines& l, const QString& key) const
+void OverviewQueries::patientSubquery(Lines& l, PatientKey key) const
 {
-    l.openSubquery(QStringLiteral("and %1 in (select Pacienti.IDPacienta from Pacienti where 1=1").arg(key));
+    l.openSubquery(key == PatientKey::Procedure
+                       ? QStringLiteral("and Vykony.PKPacienta in (select Pacienti.IDPacienta from Pacienti where 1=1")
+                       : QStringLiteral("and Zadanky.PKPacienta in (select Pacienti.IDPacienta from Pacienti where 1=1"));
     patientConditions(l);
     if (m_c.given(QStringLiteral("TypPoj")))
         l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
@@ -269,7 +271,7 @@ OverviewStatement OverviewQueries::procedures() const
     Lines l(s, "v");
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("Pracov.ICZ"), m_c.text(QStringLiteral("ICZ")));
-    patientSubquery(l, QStringLiteral("Vykony.PKPacienta"));
+    patientSubquery(l, PatientKey::Procedure);
     // The referral's conditions likewise as a set of referrals (the joined columns stay for the page).
     l.openSubquery(m_c.given(QStringLiteral("OdbOL"))
                        ? QStringLiteral("and Vykony.PKZadanky in (select Zadanky.IDZadanky from Zadanky "
@@ -313,7 +315,7 @@ OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) cons
     s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
     s.body = referralTables() << QStringLiteral("where 1=1");
     Lines l(s, "z");
-    patientSubquery(l, QStringLiteral("Zadanky.PKPacienta"));
+    patientSubquery(l, PatientKey::Referral);
     doctorConditions(l);
     if (hasDocumentChain())
         l.equals(QStringLiteral("Zadanky.IDZadanky"), chainReferral);

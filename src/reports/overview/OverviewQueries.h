@@ -58,7 +58,8 @@ private:
     QStringList patientColumns() const;
     QString age() const;
     void patientConditions(Lines& l) const;
-    void patientSubquery(Lines& l, const QString& key) const;
+    enum class PatientKey { Procedure, Referral };
+    void patientSubquery(Lines& l, PatientKey key) const;
     void sex(Lines& l) const;
     void doctorConditions(Lines& l) const;
     void diagnosis(Lines& l) const;
