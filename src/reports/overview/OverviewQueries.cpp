@@ -42,7 +42,12 @@ QStringList invoiceColumns(const QString& insuranceType)
 class OverviewQueries::Lines
 {
 public:
-    Lines(OverviewStatement& statement, const char* prefix) : m_s(statement), m_prefix(QString::fromLatin1(prefix)) {}
+    // `sets`: the subqueries are written; without, their conditions stand on the joined tables (the same
+    // values in the same order, so both forms bind the same parameters).
+    Lines(OverviewStatement& statement, const char* prefix, bool sets = true)
+        : m_s(statement), m_prefix(QString::fromLatin1(prefix)), m_sets(sets)
+    {
+    }
 
     QString bind(const QVariant& value)
     {
@@ -54,11 +59,15 @@ public:
     // A subquery whose lines follow; closeSubquery() ends it, or takes it back when no line followed.
     void openSubquery(const QString& head)
     {
+        if (!m_sets)
+            return;
         add(head);
         m_opened = m_s.body.size();
     }
     void closeSubquery()
     {
+        if (!m_sets)
+            return;
         if (m_s.body.size() == m_opened)
             m_s.body.removeLast();
         else
@@ -78,6 +87,7 @@ private:
     QString m_prefix;
     int m_count = 0;
     qsizetype m_opened = 0;
+    bool m_sets;
 };
 
 OverviewQueries::OverviewQueries(const SqlDialect& dialect, OverviewCriteria criteria)
@@ -136,9 +146,8 @@ void OverviewQueries::patientConditions(Lines& l) const
     sex(l);
 }
 
-// The patient's conditions (with the insurance type) for the rows of the page, as a set of patients: the
-// server tests each patient once, not once for every row of theirs, and need not estimate how many rows
-// of the joined page an age expression leaves.
+// The patient's conditions (with the insurance type) for the rows of the page; in the counts as a set of
+// patients, so the server tests each patient once, not once for every row of theirs.
 void OverviewQueries::patientSubquery(Lines& l, PatientKey key) const
 {
     l.openSubquery(key == PatientKey::Procedure
@@ -252,7 +261,20 @@ OverviewStatement OverviewQueries::patients() const
     return s;
 }
 
+// The counts test the patient's and the referral's conditions as sets (each patient and referral tested
+// once, and SQLite would otherwise test them once per procedure, the left joins kept in written order). The
+// page keeps them on its joins: there the servers walk the procedures in the page's order and stop at the
+// first rows, where a set makes SQLite fetch all its procedures and sort them.
 OverviewStatement OverviewQueries::procedures() const
+{
+    OverviewStatement page = procedures(false);
+    OverviewStatement sets = procedures(true);
+    Q_ASSERT(sets.params == page.params);
+    page.countBody = sets.countBody;
+    return page;
+}
+
+OverviewStatement OverviewQueries::procedures(bool sets) const
 {
     OverviewStatement s;
     s.select = {QStringLiteral("Vykony.IDVykonu"), QStringLiteral("Vykony.PKZadanky"), QStringLiteral("Vykony.Datum"),
@@ -268,7 +290,7 @@ OverviewStatement OverviewQueries::procedures() const
               QStringLiteral("left join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky"),
               QStringLiteral("left join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
               QStringLiteral("left join Pracov on Pracov.Kod=Vykony.RHPrac"), QStringLiteral("where 1=1")};
-    Lines l(s, "v");
+    Lines l(s, "v", sets);
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("Pracov.ICZ"), m_c.text(QStringLiteral("ICZ")));
     patientSubquery(l, PatientKey::Procedure);
@@ -311,10 +333,19 @@ OverviewStatement OverviewQueries::procedures() const
 
 OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) const
 {
+    OverviewStatement page = referrals(chainReferral, false);
+    OverviewStatement sets = referrals(chainReferral, true);
+    Q_ASSERT(sets.params == page.params);
+    page.countBody = sets.countBody;
+    return page;
+}
+
+OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral, bool sets) const
+{
     OverviewStatement s;
     s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
     s.body = referralTables() << QStringLiteral("where 1=1");
-    Lines l(s, "z");
+    Lines l(s, "z", sets);
     patientSubquery(l, PatientKey::Referral);
     doctorConditions(l);
     if (hasDocumentChain())

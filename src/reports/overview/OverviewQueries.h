@@ -54,6 +54,9 @@ public:
 
 private:
     class Lines;
+    // `sets`: the patient's and referral's conditions as subqueries (the count's form).
+    OverviewStatement procedures(bool sets) const;
+    OverviewStatement referrals(const QVariant& chainReferral, bool sets) const;
     QString fullName(const QString& table) const;
     QStringList patientColumns() const;
     QString age() const;
