@@ -9,6 +9,7 @@
 //   overview_bench sqlite FILE.db [--runs N] [--trace]
 //   overview_bench postgresql HOST:PORT/DATABASE [--runs N] [--trace]   (user postgres)
 //   overview_bench --practice DIR [--runs N] [--trace]                  (the practice of scripts/bench.sh)
+//   --only TEXT: only the selections whose name contains TEXT
 // The database is an existing program database, e.g. one filled by "velmora-admin demo --patients 100000".
 // --trace prints the statements of each selection's last rebuild with the time until the next one, --plan
 // also the engine's plan of each (SQLite: EXPLAIN QUERY PLAN; PostgreSQL: EXPLAIN ANALYZE, run again, only
@@ -166,6 +167,13 @@ int main(int argc, char** argv)
         runs = *n;
         args.remove(at, 2);
     }
+    // --only TEXT: just the selections whose name contains TEXT, without the page timings (for comparing
+    // one selection before and after a change).
+    QString only;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size()) {
+        only = args[at + 1];
+        args.remove(at, 2);
+    }
     const bool plan = args.removeAll(QStringLiteral("--plan")) > 0;
     const bool trace = args.removeAll(QStringLiteral("--trace")) > 0 || plan;
     if (args.size() != 2) {
@@ -215,6 +223,8 @@ int main(int argc, char** argv)
     std::printf("\n%-28s %10s %8s %9s %6s %10s %6s %6s %10s %10s\n", "selection", "rebuild ms", "cpu ms", "count ms",
                 "ratio", "stmts ms", "ratio", "stmts", "summary ms", "procedures");
     for (const auto& s : selections) {
+        if (!only.isEmpty() && !QString::fromLatin1(s.name).contains(only))
+            continue;
         const auto criteria = OverviewCriteria::parse(s.criteria);
         const auto normal = criteria->normalised();
         OverviewEngine engine(db, true);
@@ -257,6 +267,9 @@ int main(int argc, char** argv)
         bench::printResult((QByteArrayLiteral("overview rebuild: ") + s.name).constData(), r, st);
         bench::printResult((QByteArrayLiteral("overview summary: ") + s.name).constData(), median(summary), 0);
     }
+
+    if (!only.isEmpty())
+        return 0;
 
     // The pages read their rows lazily: all procedures open about as fast as one patient's, and a row
     // anywhere comes with one page.

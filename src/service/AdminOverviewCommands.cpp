@@ -52,7 +52,10 @@ int overview(AdminContext& c, const QStringList& arguments)
     if (!written)
         return c.fail(written.message());
     c.out() << OverviewPages::title(*page) << Qt::endl;
-    for (const auto& [caption, value] : engine.totals().figures(*page))
+    // Only the summary page needs the summary's figures; reading them for another page would group every
+    // procedure of the selection for nothing.
+    const OverviewTotals& totals = *page == OverviewPage::Summary ? engine.totals() : engine.knownTotals();
+    for (const auto& [caption, value] : totals.figures(*page))
         c.out() << caption << ": " << value << Qt::endl;
     c.out() << "Zapsáno řádků: " << *written << " do " << target << Qt::endl;
     return 0;

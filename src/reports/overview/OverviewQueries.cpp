@@ -42,7 +42,12 @@ QStringList invoiceColumns(const QString& insuranceType)
 class OverviewQueries::Lines
 {
 public:
-    Lines(OverviewStatement& statement, const char* prefix) : m_s(statement), m_prefix(QString::fromLatin1(prefix)) {}
+    // `sets`: the subqueries are written; without, their conditions stand on the joined tables (the same
+    // values in the same order, so both forms bind the same parameters).
+    Lines(OverviewStatement& statement, const char* prefix, bool sets = true)
+        : m_s(statement), m_prefix(QString::fromLatin1(prefix)), m_sets(sets)
+    {
+    }
 
     QString bind(const QVariant& value)
     {
@@ -51,6 +56,23 @@ public:
         return name;
     }
     void add(const QString& line) { m_s.body << QStringLiteral("  ") + line; }
+    // A subquery whose lines follow; closeSubquery() ends it, or takes it back when no line followed.
+    void openSubquery(const QString& head)
+    {
+        if (!m_sets)
+            return;
+        add(head);
+        m_opened = m_s.body.size();
+    }
+    void closeSubquery()
+    {
+        if (!m_sets)
+            return;
+        if (m_s.body.size() == m_opened)
+            m_s.body.removeLast();
+        else
+            add(QStringLiteral(")"));
+    }
     void equals(const QString& column, const QVariant& value)
     {
         add(QStringLiteral("and %1=%2").arg(column, bind(value)));
@@ -64,6 +86,8 @@ private:
     OverviewStatement& m_s;
     QString m_prefix;
     int m_count = 0;
+    qsizetype m_opened = 0;
+    bool m_sets;
 };
 
 OverviewQueries::OverviewQueries(const SqlDialect& dialect, OverviewCriteria criteria)
@@ -107,10 +131,32 @@ void OverviewQueries::patientConditions(Lines& l) const
                 l.add(QStringLiteral("and Pacienti.RC<%1").arg(l.bind(r.to)));
         }
     }
-    if (m_c.given(QStringLiteral("VekOd")) && m_c.given(QStringLiteral("VekDo")))
-        l.add(QStringLiteral("and %1 between %2 and %3")
-                  .arg(age(), l.bind(*m_c.number(QStringLiteral("VekOd"))), l.bind(*m_c.number(QStringLiteral("VekDo")))));
+    if (m_c.given(QStringLiteral("VekOd")) && m_c.given(QStringLiteral("VekDo"))) {
+        // The ages as a range of birth dates: the age expression (days since birth / 365, rounded towards
+        // zero) is between the two exactly when the days are from 365*VekOd (-364 for 0: a birth date up
+        // to a year ahead counts 0) to 365*VekDo+364. A plain range the servers can estimate, where the
+        // expression looked to them like a handful of patients.
+        const int from = *m_c.number(QStringLiteral("VekOd"));
+        const int to = *m_c.number(QStringLiteral("VekDo"));
+        const QDate today = QDate::currentDate();
+        l.add(QStringLiteral("and Pacienti.DatNar>=%1 and Pacienti.DatNar<%2")
+                  .arg(l.bind(today.addDays(-(365LL * to + 364))),
+                       l.bind(today.addDays(-(from == 0 ? -364 : 365LL * from) + 1))));
+    }
     sex(l);
+}
+
+// The patient's conditions (with the insurance type) for the rows of the page; in the counts as a set of
+// patients, so the server tests each patient once, not once for every row of theirs.
+void OverviewQueries::patientSubquery(Lines& l, PatientKey key) const
+{
+    l.openSubquery(key == PatientKey::Procedure
+                       ? QStringLiteral("and Vykony.PKPacienta in (select Pacienti.IDPacienta from Pacienti where 1=1")
+                       : QStringLiteral("and Zadanky.PKPacienta in (select Pacienti.IDPacienta from Pacienti where 1=1"));
+    patientConditions(l);
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
+    l.closeSubquery();
 }
 
 // The month part of a birth number tells the sex: 01-12 (21-32) men, 51-62 (71-82) women.
@@ -215,7 +261,20 @@ OverviewStatement OverviewQueries::patients() const
     return s;
 }
 
+// The counts test the patient's and the referral's conditions as sets (each patient and referral tested
+// once, and SQLite would otherwise test them once per procedure, the left joins kept in written order). The
+// page keeps them on its joins: there the servers walk the procedures in the page's order and stop at the
+// first rows, where a set makes SQLite fetch all its procedures and sort them.
 OverviewStatement OverviewQueries::procedures() const
+{
+    OverviewStatement page = procedures(false);
+    OverviewStatement sets = procedures(true);
+    Q_ASSERT(sets.params == page.params);
+    page.countBody = sets.countBody;
+    return page;
+}
+
+OverviewStatement OverviewQueries::procedures(bool sets) const
 {
     OverviewStatement s;
     s.select = {QStringLiteral("Vykony.IDVykonu"), QStringLiteral("Vykony.PKZadanky"), QStringLiteral("Vykony.Datum"),
@@ -231,18 +290,24 @@ OverviewStatement OverviewQueries::procedures() const
               QStringLiteral("left join Zadanky on Zadanky.IDZadanky=Vykony.PKZadanky"),
               QStringLiteral("left join Lekari on Lekari.ICZ=Zadanky.LekarICZ"),
               QStringLiteral("left join Pracov on Pracov.Kod=Vykony.RHPrac"), QStringLiteral("where 1=1")};
-    Lines l(s, "v");
+    Lines l(s, "v", sets);
     if (m_c.given(QStringLiteral("ICZ")))
         l.equals(QStringLiteral("Pracov.ICZ"), m_c.text(QStringLiteral("ICZ")));
-    patientConditions(l);
+    patientSubquery(l, PatientKey::Procedure);
+    // The referral's conditions likewise as a set of referrals (the joined columns stay for the page).
+    l.openSubquery(m_c.given(QStringLiteral("OdbOL"))
+                       ? QStringLiteral("and Vykony.PKZadanky in (select Zadanky.IDZadanky from Zadanky "
+                                        "join Lekari on Lekari.ICZ=Zadanky.LekarICZ where 1=1")
+                       : QStringLiteral("and Vykony.PKZadanky in (select Zadanky.IDZadanky from Zadanky where 1=1"));
     doctorConditions(l);
     diagnosis(l);
     if (m_c.flag(QStringLiteral("Novy")))
         l.add(QStringLiteral("and Zadanky.Novy=1"));
+    nextVisit(l);
+    closed(l);
+    l.closeSubquery();
     if (m_c.given(QStringLiteral("KodZP")))
         l.equals(QStringLiteral("Vykony.KodZP"), m_c.text(QStringLiteral("KodZP")));
-    if (m_c.given(QStringLiteral("TypPoj")))
-        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
     if (m_c.given(QStringLiteral("Davka")))
         l.equals(QStringLiteral("Vykony.Davka"), m_c.text(QStringLiteral("Davka")));
     if (m_c.given(QStringLiteral("Vykon")))
@@ -250,8 +315,6 @@ OverviewStatement OverviewQueries::procedures() const
     if (m_c.given(QStringLiteral("Doklad")))
         l.equals(QStringLiteral("Vykony.Doklad"), m_c.text(QStringLiteral("Doklad")));
     dateRange(l, QStringLiteral("Vykony.Datum"));
-    nextVisit(l);
-    closed(l);
     const QString kind = m_c.text(QStringLiteral("Druh"));
     if (kind == QLatin1String("0") || kind == QLatin1String("1"))
         l.equals(QStringLiteral("Vykony.PorD"), kind.toInt());
@@ -270,11 +333,20 @@ OverviewStatement OverviewQueries::procedures() const
 
 OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) const
 {
+    OverviewStatement page = referrals(chainReferral, false);
+    OverviewStatement sets = referrals(chainReferral, true);
+    Q_ASSERT(sets.params == page.params);
+    page.countBody = sets.countBody;
+    return page;
+}
+
+OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral, bool sets) const
+{
     OverviewStatement s;
     s.select = referralColumns(fullName(QStringLiteral("Pacienti")));
     s.body = referralTables() << QStringLiteral("where 1=1");
-    Lines l(s, "z");
-    patientConditions(l);
+    Lines l(s, "z", sets);
+    patientSubquery(l, PatientKey::Referral);
     doctorConditions(l);
     if (hasDocumentChain())
         l.equals(QStringLiteral("Zadanky.IDZadanky"), chainReferral);
@@ -283,8 +355,6 @@ OverviewStatement OverviewQueries::referrals(const QVariant& chainReferral) cons
         l.add(QStringLiteral("and Zadanky.Novy=1"));
     if (m_c.given(QStringLiteral("KodZP")))
         l.equals(QStringLiteral("Zadanky.KodZP"), m_c.text(QStringLiteral("KodZP")));
-    if (m_c.given(QStringLiteral("TypPoj")))
-        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
     dateRange(l, QStringLiteral("Zadanky.DatumZad"));
     nextVisit(l);
     closed(l);
@@ -389,6 +459,18 @@ OverviewStatement OverviewQueries::summary(SummaryOrder order) const
     case SummaryOrder::ByBirthNumber: s.order = QStringLiteral("order by RC"); break;
     case SummaryOrder::ByName: s.order = QStringLiteral("order by CeleJmeno, RC"); break;
     }
+    return s;
+}
+
+OverviewStatement OverviewQueries::selectedPatients() const
+{
+    OverviewStatement s;
+    s.select = {QStringLiteral("Pacienti.IDPacienta")};
+    s.body = {QStringLiteral("from Pacienti"), QStringLiteral("where 1=1")};
+    Lines l(s, "p");
+    patientConditions(l);
+    if (m_c.given(QStringLiteral("TypPoj")))
+        l.equals(QStringLiteral("Pacienti.TypPoj"), m_c.text(QStringLiteral("TypPoj")));
     return s;
 }
 

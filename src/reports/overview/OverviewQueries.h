@@ -37,6 +37,9 @@ public:
     // insurer and referral dates.
     OverviewStatement summary(SummaryOrder order) const;
 
+    // The patients the patient conditions select, as the pages test them (IDPacienta, no order).
+    OverviewStatement selectedPatients() const;
+
     // Records without dependants: patients without a referral, referrals without a procedure, invoices
     // without a batch. No criterion acts on them.
     OverviewStatement patientsWithoutReferrals() const;
@@ -51,10 +54,15 @@ public:
 
 private:
     class Lines;
+    // `sets`: the patient's and referral's conditions as subqueries (the count's form).
+    OverviewStatement procedures(bool sets) const;
+    OverviewStatement referrals(const QVariant& chainReferral, bool sets) const;
     QString fullName(const QString& table) const;
     QStringList patientColumns() const;
     QString age() const;
     void patientConditions(Lines& l) const;
+    enum class PatientKey { Procedure, Referral };
+    void patientSubquery(Lines& l, PatientKey key) const;
     void sex(Lines& l) const;
     void doctorConditions(Lines& l) const;
     void diagnosis(Lines& l) const;

@@ -1,5 +1,7 @@
 #include "reports/overview/OverviewStatement.h"
 
+#include <QRegularExpression>
+
 namespace velmora {
 
 QString OverviewStatement::text() const
@@ -36,6 +38,33 @@ QString OverviewStatement::countText(const QString& head) const
     return (QStringList{head} + (countBody.isEmpty() ? body : countBody)).join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// `text` without the subqueries that read `table` themselves: a column of `table` named inside one is the
+// subquery's own, not the outer join's.
+QString outsideOwnSubqueries(QString text, const QString& table)
+{
+    const QRegularExpression own(QStringLiteral("\\b(from|join) %1\\b").arg(table));
+    for (qsizetype at = text.indexOf(QLatin1String("(select ")); at >= 0;) {
+        int depth = 0;
+        qsizetype end = at;
+        for (; end < text.size(); ++end) {
+            if (text[end] == QLatin1Char('('))
+                ++depth;
+            else if (text[end] == QLatin1Char(')') && --depth == 0)
+                break;
+        }
+        if (text.mid(at, end - at + 1).contains(own)) {
+            text.remove(at, end - at + 1);
+            at = text.indexOf(QLatin1String("(select "), at);
+        } else
+            at = text.indexOf(QLatin1String("(select "), at + 1);
+    }
+    return text;
+}
+
+} // namespace
+
 void OverviewStatement::slimCount()
 {
     const QString leftJoin = QStringLiteral("left join ");
@@ -46,17 +75,16 @@ void OverviewStatement::slimCount()
         for (qsizetype i = 0; i < kept.size(); ++i) {
             if (!kept[i].startsWith(leftJoin))
                 continue;
-            const QString table = kept[i].mid(leftJoin.size()).section(QLatin1Char(' '), 0, 0) + QLatin1Char('.');
-            bool read = false;
-            for (qsizetype j = 0; j < kept.size() && !read; ++j) {
+            const QString table = kept[i].mid(leftJoin.size()).section(QLatin1Char(' '), 0, 0);
+            QStringList others;
+            for (qsizetype j = 0; j < kept.size(); ++j) {
                 if (j == i)
                     continue;
                 // A join line names its own table before "on"; only what follows reads others.
                 const QString& line = kept[j];
-                const QString reads = line.startsWith(leftJoin) ? line.section(QStringLiteral(" on "), 1) : line;
-                read = reads.contains(table);
+                others << (line.startsWith(leftJoin) ? line.section(QStringLiteral(" on "), 1) : line);
             }
-            if (!read) {
+            if (!outsideOwnSubqueries(others.join(QLatin1Char('\n')), table).contains(table + QLatin1Char('.'))) {
                 kept.removeAt(i);
                 dropped = true;
                 break;

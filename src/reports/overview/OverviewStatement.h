@@ -38,7 +38,8 @@ struct OverviewStatement
     // `head` ("select count(*), sum(...)") over the page's rows.
     QString countText(const QString& head) const;
     // Fills countBody: the left joins (by a unique key, so they never add or drop a row) that neither a
-    // condition nor another kept join reads are left out of the counting.
+    // condition nor another kept join reads are left out of the counting. A subquery that reads the same
+    // table itself (`in (select ... from Pacienti ...)`) does not read the join.
     void slimCount();
     // The counts of several statements as one row, each `head` over its statement's rows, in the given
     // order; the statements' parameters must have distinct names.

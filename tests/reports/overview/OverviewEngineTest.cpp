@@ -3,6 +3,8 @@
 #include "data/Dataset.h"
 #include "reports/overview/OverviewEngine.h"
 
+#include <QRegularExpression>
+
 using namespace velmora;
 using velmora::test::OverviewPractice;
 
@@ -280,26 +282,61 @@ TEST_F(OverviewSelections, ProceduresOfAStaffCodeMissingFromTheStaffListStillCou
     EXPECT_EQ(days(engine.page(OverviewPage::Procedures), QStringLiteral("Datum")), list("01-10 01-25"));
 }
 
-TEST_F(OverviewSelections, CountsJoinOnlyTheTablesTheirConditionsRead)
+TEST_F(OverviewSelections, CountsReadOnlyTheTablesTheirConditionsNeed)
 {
+    // Every table the procedures count reads, joined or in a subquery; a join kept for the page's columns
+    // alone would make each count read it for nothing.
     const struct
     {
         const char* criteria;
-        const char* joined; // tables joined for the procedures count
+        const char* read;
     } cases[] = {
-        {"", ""},
-        {"ICZ=11111111", "Pracov"},
-        {"OdbOL=201", "Zadanky Lekari"},
-        {"Pohlavi=Z\nZadUz=A", "Pacienti Zadanky"},
+        {"", "Vykony"},
+        {"ICZ=11111111", "Vykony Pracov"},
+        {"OdbOL=201", "Vykony Zadanky Lekari"},
+        {"Pohlavi=Z\nZadUz=A", "Vykony Pacienti Zadanky"},
+        {"TypPoj=1\nVekOd=60\nVekDo=99", "Vykony Pacienti"},
     };
+    const QRegularExpression table(QStringLiteral("\\b(?:from|join) (\\w+)"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.criteria);
         const OverviewStatement s = OverviewQueries(db().dialect(), *criteria(c.criteria).normalised()).procedures();
-        QStringList joined;
-        for (const QString& line : s.countText(QStringLiteral("select count(*)")).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("left join ")))
-                joined << line.section(QLatin1Char(' '), 2, 2);
-        EXPECT_EQ(joined, list(c.joined));
+        QStringList read;
+        for (auto m = table.globalMatch(s.countText(QStringLiteral("select count(*)"))); m.hasNext();)
+            read << m.next().captured(1);
+        EXPECT_EQ(read, list(c.read));
+    }
+}
+
+TEST_F(OverviewSelections, AgeLimitsSelectTheAgesTheServerComputes)
+{
+    // Birth dates around the limits (days before today; -10 and -400: a date ahead, as typing errors
+    // leave them), each patient's age as the page shows it against the limits of the selection.
+    const int daysBefore[] = {-400, -10, 0, 364, 365, 729, 730, 21899, 21900, 22264, 22265, 36499, 36500};
+    for (const int days : daysBefore)
+        ASSERT_TRUE(db().exec(QStringLiteral("insert into Pacienti (RC, Prijmeni, DatNar) values (:rc, 'HRANICE', :nar)"),
+                              {{QStringLiteral(":rc"), QStringLiteral("99%1").arg(days + 1000, 8, 10, QLatin1Char('0'))},
+                               {QStringLiteral(":nar"), QDate::currentDate().addDays(-days)}})
+                        .ok());
+    const char* limits[] = {"VekOd=0\nVekDo=0", "VekOd=1\nVekDo=1", "VekOd=60", "VekOd=0\nVekDo=60", "VekDo=99"};
+    for (const char* limit : limits) {
+        SCOPED_TRACE(limit);
+        const OverviewCriteria c = *criteria(limit).normalised();
+        const OverviewStatement selected = OverviewQueries(db().dialect(), c).selectedPatients();
+        const QString age = QStringLiteral("(%1)/365").arg(
+            db().dialect().dateDiffDays(QStringLiteral("DatNar"), db().dialect().today()));
+        auto expected = db().query(QStringLiteral("select count(*) from Pacienti where Prijmeni='HRANICE' and %1 "
+                                                  "between :od and :do")
+                                       .arg(age),
+                                   {{QStringLiteral(":od"), *c.number(QStringLiteral("VekOd"))},
+                                    {QStringLiteral(":do"), *c.number(QStringLiteral("VekDo"))}});
+        auto found = db().query(QStringLiteral("select count(*) from Pacienti where Prijmeni='HRANICE' and "
+                                               "IDPacienta in (%1)")
+                                    .arg(selected.text()),
+                                selected.params);
+        ASSERT_TRUE(expected && expected->next() && found && found->next());
+        EXPECT_GT(expected->value(0).toInt(), 0);
+        EXPECT_EQ(found->value(0).toInt(), expected->value(0).toInt());
     }
 }
 

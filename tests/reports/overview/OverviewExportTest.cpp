@@ -156,6 +156,17 @@ TEST_F(OverviewExportTest, TheAdminCommandWritesThePageAndPrintsItsCountAndSums)
               0);
     EXPECT_TRUE(out.contains(QStringLiteral("Kč: 525.00\n"))) << out.toStdString();
 
+    // The summary's figures are read for its own page (other pages do without them).
+    ASSERT_TRUE(criteria.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    criteria.write("Pocet=0\nDatOd=2026-02-01\nDatDo=2026-02-28\n");
+    criteria.close();
+    out.clear();
+    EXPECT_EQ(run({QStringLiteral("overview"), QStringLiteral("--criteria"), criteria.fileName(), QStringLiteral("--page"),
+                   QStringLiteral("Sumář"), QStringLiteral("--csv"), file("sumar.csv")},
+                  out, err),
+              0);
+    EXPECT_TRUE(out.contains(QStringLiteral("Pacientů: 1\n"))) << out.toStdString();
+
     err.clear();
     EXPECT_EQ(run({QStringLiteral("overview"), QStringLiteral("--criteria"), criteria.fileName(), QStringLiteral("--page"),
                    QStringLiteral("Nic"), QStringLiteral("--csv"), file("x.csv")},
