@@ -14,6 +14,8 @@ QVariantList LookupCache::row(const QString& sql, const QVariant& key)
     const QString k = key.toString().trimmed();
     if (k.isEmpty())
         return {};
+    if (readWhole(sql))
+        return m_rows[sql].value(k);
     auto& perStatement = m_rows[sql];
     if (auto found = perStatement.constFind(k); found != perStatement.cend())
         return *found;
@@ -28,6 +30,8 @@ QVariantList LookupCache::row(const QString& sql, const QVariant& key)
 
 void LookupCache::prefetch(const QString& sql, const QString& keyedSql, const QStringList& keys)
 {
+    if (readWhole(sql))
+        return;
     auto& perStatement = m_rows[sql];
     QHash<QString, QString> wanted; // folded case -> key as asked
     for (const QString& key : keys)
@@ -65,6 +69,34 @@ void LookupCache::prefetch(const QString& sql, const QString& keyedSql, const QS
             perStatement.insert(k, {});
 }
 
+void LookupCache::holdWhole(const QString& sql, const QString& wholeSql)
+{
+    m_whole.insert(sql, wholeSql);
+}
+
+bool LookupCache::readWhole(const QString& sql)
+{
+    if (m_wholeRead.contains(sql))
+        return true;
+    const auto whole = m_whole.constFind(sql);
+    if (whole == m_whole.cend())
+        return false;
+    auto q = m_db.query(*whole);
+    if (!q)
+        return false; // each key is asked as for any other list
+    auto& perStatement = m_rows[sql];
+    perStatement.clear();
+    const int columns = q->record().count();
+    while (q->next()) {
+        QVariantList values;
+        for (int i = 1; i < columns; ++i)
+            values << q->value(i);
+        perStatement.insert(q->value(0).toString().trimmed(), values);
+    }
+    m_wholeRead.insert(sql);
+    return true;
+}
+
 void LookupCache::follow(Dataset& source)
 {
     auto forget = [this] {
@@ -78,6 +110,7 @@ void LookupCache::follow(Dataset& source)
 void LookupCache::clear()
 {
     m_rows.clear();
+    m_wholeRead.clear();
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 
 namespace velmora {
@@ -23,6 +24,11 @@ public:
     // the columns of `sql`, for the keys bound in place of its "%1" (":k0,:k1,..."). Keys already held
     // are not asked again; a key without a row is held as empty, as row() holds it.
     void prefetch(const QString& sql, const QString& keyedSql, const QStringList& keys);
+    // `sql`'s rows come from one read of its whole list, `wholeSql` (the key first, then the columns of
+    // `sql`), at their first need; for lists small by nature (insurers, staff, the facility's procedure
+    // codes), so that after a card's first screen no keystroke asks them again. Forgotten by clear() like
+    // every row, the list is read again at its next need.
+    void holdWhole(const QString& sql, const QString& wholeSql);
     // Empties the cache whenever a record is saved or deleted through `source`.
     void follow(Dataset& source);
     void clear();
@@ -32,7 +38,11 @@ signals:
     void forgotten();
 
 private:
+    bool readWhole(const QString& sql);
+
     Database& m_db;
+    QHash<QString, QString> m_whole; // statement -> the statement of its whole list
+    QSet<QString> m_wholeRead;
     QHash<QString, QHash<QString, QVariantList>> m_rows; // statement -> trimmed key -> row
 };
 

@@ -61,6 +61,10 @@ const char* const kDoctorsSql = "select ICZ, Titul, Prijmeni, Jmeno, Odbornost, 
 const char* const kStaffsSql = "select Kod, Titul, Prijmeni, Jmeno from Pracov where Kod in (%1)";
 const char* const kDiagnosesSql = "select KodDiag, Nazev from Diagnozy where KodDiag in (%1)";
 const char* const kProceduresSql = "select Vykon, Odbornost, Popis from VykUziv where Vykon in (%1)";
+// The whole of the small lists, read once when the card first needs one of their names.
+const char* const kAllInsurersSql = "select KodZP, Zkratka, Nazev, KcMaxRok, KcMaxRc, HodBodu from ZdrPoj";
+const char* const kAllStaffSql = "select Kod, Titul, Prijmeni, Jmeno from Pracov";
+const char* const kAllProceduresSql = "select Vykon, Odbornost, Popis from VykUziv";
 
 } // namespace
 
@@ -143,6 +147,12 @@ CardData::CardData(Database& db, QObject* parent)
             m_pacienti->locateValue(QStringLiteral("RC"), rc);
     });
     connect(m_pacienti, &Dataset::opened, m_lookups, &LookupCache::clear);
+    // Insurers, staff and the facility's procedure codes are a few rows each: the card's first screen
+    // reads each whole, so a keystroke to another patient asks only his doctors and diagnoses (those
+    // lists may be the whole register and are read by the codes a list holds).
+    for (const auto& [sql, wholeSql] : {std::pair{kInsurerSql, kAllInsurersSql}, std::pair{kStaffSql, kAllStaffSql},
+                                        std::pair{kProcedureSql, kAllProceduresSql}})
+        m_lookups->holdWhole(QString::fromLatin1(sql), QString::fromLatin1(wholeSql));
     // The names beside the codes of a list that opened are read in one statement per code list, not one
     // per code as the grid paints them.
     connect(m_zadanky, &Dataset::opened, this, [this] {

@@ -228,9 +228,11 @@ TEST_F(CardDataTest, NamesOfAListThatOpensAreReadInOneStatementPerCodeList)
                 if (f->name().startsWith(QLatin1Char('V')))
                     names << d->displayText(i, f);
     db->db().setRoundTripObserver({});
-    for (const char* table : {"Lekari", "Diagnozy", "Pracov", "VykUziv"}) {
+    // Staff and procedure codes are small lists, read whole with the card's first screen.
+    for (const auto& [table, statements] : {std::pair{"Lekari", 1}, std::pair{"Diagnozy", 1}, std::pair{"Pracov", 0},
+                                            std::pair{"VykUziv", 0}}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(sent.filter(QStringLiteral("from %1 ").arg(QLatin1String(table))).size(), 1)
+        EXPECT_EQ(sent.filter(QStringLiteral("from %1").arg(QLatin1String(table))).size(), statements)
             << sent.join(QLatin1Char('\n')).toStdString();
     }
     ASSERT_TRUE(card->zadanky().locateValue(QStringLiteral("IDZadanky"), older));

@@ -494,3 +494,44 @@ TEST_F(KartaRulesTest, SavingAProcedureAndASearchKeystrokeTakeFewRoundTrips)
     EXPECT_EQ(k.data().pacienti().value(QStringLiteral("IDPacienta")).toInt(), novak);
     EXPECT_EQ(v.recordCount(), 3);
 }
+
+TEST_F(KartaRulesTest, TheFirstKeystrokeAfterOpeningTakesNoMoreRoundTripsThanTheNext)
+{
+    // A third patient whose referral names another doctor and diagnosis, with the same staff member,
+    // insurer and procedure code as Novák's.
+    exec("insert into Lekari (ICZ, Prijmeni, Jmeno, Odbornost, Platnost) values ('87654321', 'Malý', 'Jiří', '001', 0)");
+    exec("insert into Diagnozy (KodDiag, Nazev) values ('M5430', 'Ischias')");
+    exec("insert into Pacienti (Prijmeni, Jmeno, RC, DatNar, KodZP, TypPoj) values "
+         "('BENEŠ', 'Ivan', '6001010003', null, '111', '1')");
+    const int benes = scalar("select IDPacienta from Pacienti where RC='6001010003'");
+    exec("insert into Zadanky (PKPacienta, DatumZad, KodZP, LekarICZ, GarantICZ, KodPrac, DiagZakl, UzavTisk) "
+         "values (:p, :d, '111', '87654321', '87654321', '03', 'M5430', 0)",
+         {{":p", benes}, {":d", QDateTime(QDate(2024, 6, 2), QTime(0, 0))}});
+    exec("insert into Vykony (PKPacienta, PKZadanky, KodZP, Poradi, Datum, Vykon, Pocet, JMinuty, JBody, RHPrac, "
+         "PKDavky, PorD, Davka, Doklad) values (:p, :z, '111', '001', :d, '21121', 1, 30, 120, '03', 0, 0, '', '')",
+         {{":p", benes}, {":z", scalar("select max(IDZadanky) from Zadanky")},
+          {":d", QDateTime(QDate(2024, 6, 3), QTime(0, 0))}});
+
+    // The card opens on Adamec, who has no referral. Each keystroke goes to a patient whose doctor and
+    // diagnosis the card has not shown yet: the first one should ask nothing more than the next.
+    TFoKarta& k = card();
+    auto* search = child<QLineEdit>(k, "EdHledat");
+    QList<qsizetype> counts;
+    QString first;
+    for (const auto& [typed, patient] : {std::pair{"n", novak}, std::pair{"b", benes}}) {
+        SCOPED_TRACE(typed);
+        search->clear();
+        Sent sent(dm.spojeni());
+        QTest::keyClicks(search, QString::fromLatin1(typed));
+        ASSERT_EQ(k.data().pacienti().value(QStringLiteral("IDPacienta")).toInt(), patient);
+        ASSERT_EQ(k.data().vykony().recordCount(), 1);
+        counts << sent.statements.size();
+        if (counts.size() == 1)
+            first = sent.text();
+        else
+            EXPECT_LE(counts[0], counts[1]) << "first:\n" << first.toStdString() << "\nnext:\n" << sent.text().toStdString();
+    }
+    // The names beside the codes are those of the patient shown.
+    EXPECT_EQ(k.data().zadanky().displayText(0, k.data().zadanky().field(QStringLiteral("VDiagZ"))), QStringLiteral("Ischias"));
+    EXPECT_EQ(k.data().staffName(QStringLiteral("03")), QStringLiteral("Dvořáková Eva"));
+}
