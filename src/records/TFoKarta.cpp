@@ -1240,7 +1240,8 @@ bool TFoKarta::eventFilter(QObject* watched, QEvent* event)
     }
     DbMemo* m = nullptr;
     for (QWidget* x = w; x && !m; x = x->parentWidget())
-        m = m_memos.contains(static_cast<DbMemo*>(x)) ? static_cast<DbMemo*>(x) : nullptr;
+        if (auto* memo = qobject_cast<DbMemo*>(x); memo && m_memos.contains(memo))
+            m = memo;
     if (!m)
         return false;
     if (key->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
