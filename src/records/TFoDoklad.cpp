@@ -118,9 +118,11 @@ TFoDoklad::TFoDoklad(Shell& shell, const QString& staffCode, CardOpener openCard
     layout->addWidget(m_status);
 
     connect(m_edDoklad, &QLineEdit::textEdited, this, [this] { m_bbVyber->setEnabled(true); });
-    connect(m_edDoklad, &QLineEdit::editingFinished, this, [this] {
-        if (const QString number = DocumentCorrection::documentNumber(m_edDoklad->text()); !number.isEmpty())
-            m_edDoklad->setText(number);
+    // The field also finishes editing when it loses its focus while the window is being destroyed: the
+    // handler asks nothing of the window.
+    connect(m_edDoklad, &QLineEdit::editingFinished, m_edDoklad, [edit = m_edDoklad] {
+        if (const QString number = DocumentCorrection::documentNumber(edit->text()); !number.isEmpty())
+            edit->setText(number);
     });
     connect(m_bbVyber, &QPushButton::clicked, this, &TFoDoklad::findDocument);
     connect(m_bbDoOpr, &QPushButton::clicked, this, [this] { moveDocument(BatchMoves::Kind::Corrective); });
