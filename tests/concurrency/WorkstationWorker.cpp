@@ -31,6 +31,9 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
+#include <array>
+#include <optional>
+
 using namespace velmora;
 using namespace velmora::records;
 using namespace velmora::billing;
@@ -136,6 +139,28 @@ private:
         return m_card.hasError() ? m_card.message() : QString();
     }
 
+    // Any procedure the statement lists (IDVykonu, PKPacienta, PKZadanky), shown in the card; nothing when
+    // there is none or it cannot be shown (logged as failed).
+    std::optional<std::array<int, 3>> pickProcedure(const char* operation, const QString& sql)
+    {
+        auto rows = m_db.query(sql);
+        if (!rows) {
+            write(operation, "failed", {}, rows.message());
+            return std::nullopt;
+        }
+        QList<std::array<int, 3>> all;
+        while (rows->next())
+            all.append({rows->value(0).toInt(), rows->value(1).toInt(), rows->value(2).toInt()});
+        if (all.isEmpty())
+            return std::nullopt;
+        const std::array<int, 3> picked = any(all);
+        if (!locate(picked[1], picked[2], picked[0])) {
+            write(operation, "failed", {QStringLiteral("id=%1").arg(picked[0])}, QStringLiteral("výkon nenalezen"));
+            return std::nullopt;
+        }
+        return picked;
+    }
+
     void cancelEditing(Dataset& d)
     {
         if (d.isEditing())
@@ -185,19 +210,12 @@ private:
     // The count of a procedure not in a batch changed, as the card lets it be.
     void editProcedure()
     {
-        auto rows =
-            m_db.query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PKDavky=0"));
-        if (!rows)
-            return write("procedure-edit", "failed", {}, rows.message());
-        QList<std::array<int, 3>> all;
-        while (rows->next())
-            all.append({rows->value(0).toInt(), rows->value(1).toInt(), rows->value(2).toInt()});
-        if (all.isEmpty())
+        const auto picked = pickProcedure("procedure-edit",
+                                          QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PKDavky=0"));
+        if (!picked)
             return;
-        const auto [id, patient, referral] = any(all);
+        const auto [id, patient, referral] = *picked;
         QStringList keys = {QStringLiteral("id=%1").arg(id)};
-        if (!locate(patient, referral, id))
-            return write("procedure-edit", "failed", keys, QStringLiteral("výkon nenalezen"));
         Dataset& v = m_card.vykony();
         auto p = loadProcedure(m_db, id);
         auto r = loadReferral(m_db, referral);
@@ -311,19 +329,12 @@ private:
     // "O" or "B" on a billed procedure (or "B" on one released for correction), as the card's buttons.
     void moveProcedure()
     {
-        auto rows =
-            m_db.query(QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PorD>0"));
-        if (!rows)
-            return write("batch-move", "failed", {}, rows.message());
-        QList<std::array<int, 3>> all;
-        while (rows->next())
-            all.append({rows->value(0).toInt(), rows->value(1).toInt(), rows->value(2).toInt()});
-        if (all.isEmpty())
+        const auto picked = pickProcedure("batch-move",
+                                          QStringLiteral("select IDVykonu, PKPacienta, PKZadanky from Vykony where PorD>0"));
+        if (!picked)
             return;
-        const auto [id, patient, referral] = any(all);
+        const auto [id, patient, referral] = *picked;
         QStringList keys = {QStringLiteral("id=%1").arg(id)};
-        if (!locate(patient, referral, id))
-            return write("batch-move", "failed", keys, QStringLiteral("výkon nenalezen"));
         // The batch as the card shows it now, which the move's journal row keeps.
         const int batch = m_card.vykony().value(QStringLiteral("PKDavky")).toInt();
         const bool corrective = batch != 0 && m_random.bounded(2) == 0;
