@@ -202,8 +202,14 @@ int main(int argc, char** argv)
             return k.status();
         return Workload::store(db, period, k->period);
     });
-    const auto items = median(runs, [&] {
-        return fillGrid(db, Workload::itemsSql(KorkoMode::PerformedAll), Workload::bind(period));
+    // The item list opens on its first page; the last row is what a jump to the end reads.
+    Dataset itemList(db);
+    const auto items = median(runs, [&] { return Workload::openItems(itemList, period, KorkoMode::PerformedAll); });
+    const auto itemsEnd = median(runs, [&] {
+        if (Status s = Workload::openItems(itemList, period, KorkoMode::PerformedAll); !s)
+            return s;
+        itemList.last();
+        return Status();
     });
     const auto statistics = median(runs, [&] {
         const auto f = StatisticalReport::computeWithMonths(db, period, ReferralState::All);
@@ -228,11 +234,13 @@ int main(int argc, char** argv)
                 return s;
         return Status();
     });
-    if (!engineStats || !korko || !items || !statistics || !engineReport)
+    if (!engineStats || !korko || !items || !itemsEnd || !statistics || !engineReport)
         return 1;
     report("KORKO of the year", *korko, *engineStats);
     report("statistical report of the year", *statistics, *engineReport);
-    report("KORKO item list into the grid model", *items, *engineStats);
+    report("KORKO item list, first page", *items, *engineStats);
+    report("KORKO item list, last page", *itemsEnd, *engineStats);
+    std::printf("KORKO item list: %d procedures\n", itemList.recordCount());
 
     const LimitInput input{facility,
                            insurer,

@@ -10,6 +10,7 @@
 #include "reports/Workload.h"
 #include "reports/engine/ReportPrinter.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
 #include "widgets/FormKeys.h"
 #include "widgets/Prompts.h"
 #include "widgets/Shell.h"
@@ -73,18 +74,10 @@ QString decimal(const Ratio& value, int decimals)
     return value.toFixed(decimals).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QString dateText(const QVariant& v)
-{
-    const QDate d = v.typeId() == QMetaType::QDateTime
-                        ? v.toDateTime().date()
-                        : QDate::fromString(v.toString().left(10), Qt::ISODate);
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
-
 } // namespace
 
 TFoStat::TFoStat(Shell& shell)
-    : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_db(shell.dataModule().spojeni())
+    : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_db(shell.dataModule().spojeni()), m_polozky(m_db)
 {
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Statististické výpočty"));
@@ -220,10 +213,9 @@ QGroupBox* TFoStat::buildKorko()
     line(QStringLiteral("Koeficient"), m_edKorko);
 
     layout->addWidget(new QLabel(QStringLiteral("Vybrané položky"), box));
-    m_grPolozky = grid(box, "GridPolozky",
-                       {QStringLiteral("RČ"), QStringLiteral("Výkon"), QStringLiteral("Datum_V"),
-                        QStringLiteral("Dávka"), QStringLiteral("Datum_D"), QStringLiteral("Minuty")},
-                       5);
+    m_grPolozky = named(new DbGrid(box), "GridPolozky");
+    m_grPolozky->setDataset(&m_polozky, {QStringLiteral("RC"), QStringLiteral("Vykon"), QStringLiteral("Datum_V"),
+                                         QStringLiteral("Davka"), QStringLiteral("Datum_D"), QStringLiteral("Minuty")});
     layout->addWidget(m_grPolozky, 1);
     return box;
 }
@@ -330,7 +322,7 @@ void TFoStat::periodChanged()
 void TFoStat::modeChanged()
 {
     m_korko.workedMinutes = 0;
-    m_grPolozky->rows()->clearRows();
+    m_polozky.close();
     m_bbKorkVyp->setEnabled(true);
     showKorko();
 }
@@ -382,7 +374,8 @@ void TFoStat::computeKorko()
     }
     m_korko = figures;
     showKorko();
-    showItems();
+    if (Status s = Workload::openItems(m_polozky, p, mode()); !s)
+        tell(s.message());
     if (const auto& months = computed->months; !months.empty()) {
         std::vector<double> values;
         QStringList names;
@@ -403,28 +396,6 @@ void TFoStat::showKorko()
     m_edSumMin->setText(QString::number(k.workedMinutes));
     m_edSumHod->setText(decimal(Ratio(k.workedMinutes, 60), 2));
     m_edKorko->setText(decimal(Ratio(k.korkoThousandths(), 1000), 3));
-}
-
-void TFoStat::showItems()
-{
-    auto q = m_db.query(Workload::itemsSql(mode()), Workload::bind(period()));
-    m_grPolozky->rows()->clearRows();
-    if (!q) {
-        tell(q.message());
-        return;
-    }
-    // A year holds a few hundred thousand procedures: their texts go into one buffer, and the grid
-    // shows only the rows scrolled to.
-    TextRows rows = m_grPolozky->rows()->emptyRows();
-    while (q->next()) {
-        rows.append(QStringView(q->value(0).toString()).trimmed());
-        rows.append(QStringView(q->value(1).toString()).trimmed());
-        rows.append(dateText(q->value(2)));
-        rows.append(QStringView(q->value(3).toString()).trimmed());
-        rows.append(dateText(q->value(4)));
-        rows.append(q->value(5).toString());
-    }
-    m_grPolozky->rows()->setRows(std::move(rows));
 }
 
 void TFoStat::computeReport()

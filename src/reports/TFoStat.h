@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Dataset.h"
 #include "reports/StatTypes.h"
 
 #include <QWidget>
@@ -15,6 +16,7 @@ namespace velmora {
 
 class ChartPanel;
 class Database;
+class DbGrid;
 class DateEdit;
 class Shell;
 class TextGrid;
@@ -47,7 +49,6 @@ private:
     void print();
     void showKorko();
     void showReport();
-    void showItems();
     void resetReport();
     void tell(const QString& text);
 
@@ -72,7 +73,8 @@ private:
     QLineEdit* m_edSumMin;
     QLineEdit* m_edSumHod;
     QLineEdit* m_edKorko;
-    TextGrid* m_grPolozky;
+    Dataset m_polozky; // the procedures KORKO counted
+    DbGrid* m_grPolozky;
     TextGrid* m_grStatVyk;
     TextGrid* m_grStatDiag;
     QLabel* m_lbCVPocet;

@@ -190,16 +190,34 @@ Result<std::int64_t> Workload::workedMinutes(Database& db, const StatPeriod& per
     return sumMinutes(*days, period.from, period.to);
 }
 
-QString Workload::itemsSql(KorkoMode mode)
+Status Workload::openItems(Dataset& items, const StatPeriod& period, KorkoMode mode)
 {
-    return QStringLiteral("select Pacienti.RC, Vykony.Vykon, Vykony.Datum as Datum_V, Vykony.Davka, "
-                          "DavkyZP.Datum as Datum_D, Vykony.Pocet*Vykony.JMinuty as Minuty "
-                          "from Vykony join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
-                          "join Pracov on Pracov.Kod=Vykony.RHPrac "
-                          "join VykUziv on VykUziv.Vykon=Vykony.Vykon "
-                          "left join DavkyZP on Vykony.PKDavky=DavkyZP.IDDavky %1 "
-                          "order by Vykony.Datum, Vykony.IDVykonu")
-        .arg(conditions(mode));
+    // A year holds a few hundred thousand procedures: they are read a page at a time, in the order of
+    // the date performed, as the list is scrolled.
+    items.close();
+    items.setSourceTables({QStringLiteral("Vykony"), QStringLiteral("Pacienti")});
+    if (Status s = items.setKeyFields({QStringLiteral("IDVykonu")}); !s)
+        return s;
+    if (Status s = items.setOrderedPaging({{QStringLiteral("Datum_V")}, {QStringLiteral("IDVykonu")}}); !s)
+        return s;
+    const Schema::Type dateType = Schema::table(QStringLiteral("Vykony"))->column(QStringLiteral("Datum"))->type;
+    const std::pair<const char*, const char*> labels[] = {{"RC", "RČ"},          {"Vykon", "Výkon"},
+                                                          {"Datum_V", "Datum_V"}, {"Davka", "Dávka"},
+                                                          {"Datum_D", "Datum_D"}, {"Minuty", "Minuty"}};
+    for (const auto& [field, label] : labels)
+        items.declare(QString::fromLatin1(field)).setLabel(QString::fromUtf8(label));
+    items.declare(QStringLiteral("Datum_V")).setType(dateType);
+    items.declare(QStringLiteral("Datum_D")).setType(dateType);
+    items.setSql(QStringLiteral("select Pacienti.RC, Vykony.Vykon, Vykony.Datum as Datum_V, Vykony.Davka, "
+                                "DavkyZP.Datum as Datum_D, Vykony.Pocet*Vykony.JMinuty as Minuty, "
+                                "Vykony.IDVykonu "
+                                "from Vykony join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
+                                "join Pracov on Pracov.Kod=Vykony.RHPrac "
+                                "join VykUziv on VykUziv.Vykon=Vykony.Vykon "
+                                "left join DavkyZP on Vykony.PKDavky=DavkyZP.IDDavky ") +
+                     conditions(mode),
+                 bind(period));
+    return items.open();
 }
 
 QString Workload::quarterLabel(const QDate& from, const QDate& to)

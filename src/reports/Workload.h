@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Database.h"
+#include "data/Dataset.h"
 #include "reports/StatTypes.h"
 
 #include <vector>
@@ -26,8 +27,8 @@ public:
     static Result<std::int64_t> workedMinutes(Database& db, const StatPeriod& period, KorkoMode mode);
 
     // The procedures the minutes come from, for the item list: RC, Vykon, Datum_V, Davka, Datum_D, Minuty
-    // (count times unit minutes, without the coefficients), by date performed.
-    static QString itemsSql(KorkoMode mode);
+    // (count times unit minutes, without the coefficients), by date performed; read-only.
+    static Status openItems(Dataset& items, const StatPeriod& period, KorkoMode mode);
     static SqlParams bind(const StatPeriod& period);
 
     // "I.Q/2024" when the period is exactly one calendar quarter of one year, else empty.

@@ -117,8 +117,9 @@ TEST_F(StatisticsTest, OnePassGivesWhatThePeriodAndTheMonthsGiveAlone)
             ASSERT_EQ(both->months.size(), 12u);
             for (std::size_t m = 0; m < 12; ++m)
                 EXPECT_EQ(both->months[m].workedMinutes, months->at(m).workedMinutes) << m;
-            if (mode == KorkoMode::PerformedAll)
+            if (mode == KorkoMode::PerformedAll) {
                 EXPECT_EQ(both->period.workedMinutes, c.minutes) << c.from.toString().toStdString();
+            }
         }
         const auto report = StatisticalReport::computeWithMonths(db(), p, ReferralState::All);
         const auto reportAlone = StatisticalReport::compute(db(), p, ReferralState::All);
@@ -156,13 +157,14 @@ TEST_F(StatisticsTest, BadInputIsRefused)
 
 TEST_F(StatisticsTest, ItemListShowsTheCountedProcedures)
 {
-    SqlParams p = Workload::bind(period());
-    auto q = db().query(Workload::itemsSql(KorkoMode::PerformedBilled), p);
-    ASSERT_TRUE(q.ok()) << q.message().toStdString();
+    Dataset items(db());
+    const Status opened = Workload::openItems(items, period(), KorkoMode::PerformedBilled);
+    ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
     QStringList rows;
-    while (q->next())
-        rows << q->value(QStringLiteral("Vykon")).toString().trimmed() + QLatin1Char('/') +
-                    q->value(QStringLiteral("Minuty")).toString();
+    for (int row = 0; row < items.recordCount(); ++row) {
+        const Record r = items.record(row);
+        rows << r.trimmed(QStringLiteral("Vykon")) + QLatin1Char('/') + QString::number(r.integer(QStringLiteral("Minuty")));
+    }
     EXPECT_EQ(rows, (QStringList{QStringLiteral("21111/60"), QStringLiteral("21221/20")}));
 }
 
