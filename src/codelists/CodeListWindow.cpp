@@ -146,20 +146,7 @@ CodeListWindow::CodeListWindow(Shell& shell, CodeListDeclaration declaration)
     // A blank key is no key: the row is refused before the server would take eight blanks.
     for (const QString& key : m_dataset->keyFields())
         m_dataset->declare(key).setRequired(true);
-    // Columns as wide as their codes and names need: a name of 20 capitals is whole, longer texts are cut.
-    const QFontMetrics metrics = m_grid->fontMetrics();
-    int columnsWidth = 0;
-    for (int column = 0; column < header->titles.size(); ++column) {
-        const Field* f = m_grid->fieldAt(column);
-        if (!f)
-            continue;
-        const int chars = f->isText() && f->size() > 0 ? std::clamp(f->size(), 2, 20) : 8;
-        const QString title = header->titles[column].isEmpty() ? f->label() : header->titles[column];
-        const int content = f->isFixedWidth() ? metrics.horizontalAdvance(QString(chars, QLatin1Char('0')))
-                                              : metrics.horizontalAdvance(QStringLiteral("VONDRÁČKOVÁ-HORÁKOVÁ").left(chars));
-        m_grid->setColumnWidth(column, std::max(metrics.horizontalAdvance(title) + 18, content + 14));
-        columnsWidth += m_grid->columnWidth(column);
-    }
+    const int columnsWidth = m_grid->fitColumnsToFields(header->titles);
     // The window shows every column, as far as the screen allows.
     const int wanted = columnsWidth + m_grid->verticalScrollBar()->sizeHint().width() + 16 +
                        (m_decl.memoField.isEmpty() || m_decl.memoBelow ? 0 : columnsWidth * 2 / 3);

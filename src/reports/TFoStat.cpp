@@ -109,7 +109,7 @@ TFoStat::TFoStat(Shell& shell)
     middle->addWidget(buildReport(), 3);
 
     auto* charts = new QHBoxLayout;
-    layout->addLayout(charts, 2);
+    layout->addLayout(charts, 1);
     m_chartGroups = new ChartPanel(this, QStringLiteral("GrafSkupiny"),
                                    QStringLiteral("Výkony podle skupin po měsících"));
     m_chartKorko =
@@ -214,6 +214,8 @@ QGroupBox* TFoStat::buildKorko()
 
     layout->addWidget(new QLabel(QStringLiteral("Vybrané položky"), box));
     m_grPolozky = named(new DbGrid(box), "GridPolozky");
+    // Room for a few procedures even on a small screen; the charts give way.
+    m_grPolozky->setMinimumHeight(m_grPolozky->verticalHeader()->defaultSectionSize() * 4);
     m_grPolozky->setDataset(&m_polozky, {QStringLiteral("RC"), QStringLiteral("Vykon"), QStringLiteral("Datum_V"),
                                          QStringLiteral("Davka"), QStringLiteral("Datum_D"), QStringLiteral("Minuty")});
     layout->addWidget(m_grPolozky, 1);
@@ -376,6 +378,7 @@ void TFoStat::computeKorko()
     showKorko();
     if (Status s = Workload::openItems(m_polozky, p, mode()); !s)
         tell(s.message());
+    m_grPolozky->fitColumnsToFields();
     if (const auto& months = computed->months; !months.empty()) {
         std::vector<double> values;
         QStringList names;

@@ -645,12 +645,16 @@ Status DemoPractice::writeCodeLists()
                      {QStringLiteral("Nazev"), QStringLiteral("Ulice"), QStringLiteral("Misto"), QStringLiteral("PSC"),
                       QStringLiteral("ICO"), QStringLiteral("Telefon"), QStringLiteral("SmlZariz"),
                       QStringLiteral("SmlPrac"), QStringLiteral("SmlOdb"), QStringLiteral("Faktura"),
-                      QStringLiteral("FaVP")});
-    for (const Plan::Facility& f : plan.facilities)
+                      QStringLiteral("FaVP"), QStringLiteral("PocetPrac")});
+    for (const Plan::Facility& f : plan.facilities) {
+        // The staff count the workload coefficient divides by: the facility's own staff.
+        const auto staff = std::count(plan.staffFacility.begin(), plan.staffFacility.end(), f.icz);
         if (Status s = param.add({f.name, f.street, f.town, f.postalCode, f.ico, QStringLiteral("+420 541 000 111"),
-                                  f.icz, f.icp, QStringLiteral("902"), QStringLiteral("000001"), QStringLiteral("V")});
+                                  f.icz, f.icp, QStringLiteral("902"), QStringLiteral("000001"), QStringLiteral("V"),
+                                  qlonglong(staff)});
             !s)
             return s;
+    }
     if (Status s = param.finish(); !s)
         return s;
 

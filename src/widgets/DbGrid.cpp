@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace velmora {
 
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
@@ -34,6 +36,27 @@ void DbGrid::setDataset(Dataset* dataset, const QStringList& columns)
     dataset->addPendingInput(this, [this] { return commitEditor(); });
     applyMode();
     follow();
+}
+
+int DbGrid::fitColumnsToFields(const QStringList& titles)
+{
+    const QFontMetrics metrics = fontMetrics();
+    int total = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const Field* f = fieldAt(column);
+        if (!f)
+            continue;
+        const int chars = f->isText() && f->size() > 0 ? std::clamp(f->size(), 2, 20) : 8;
+        const QString title = titles.value(column).isEmpty()
+                                  ? m_model->headerData(column, Qt::Horizontal).toString()
+                                  : titles[column];
+        const int content = f->isFixedWidth()
+                                ? metrics.horizontalAdvance(QString(chars, QLatin1Char('0')))
+                                : metrics.horizontalAdvance(QStringLiteral("VONDRÁČKOVÁ-HORÁKOVÁ").left(chars));
+        setColumnWidth(column, std::max(metrics.horizontalAdvance(title) + 18, content + 14));
+        total += columnWidth(column);
+    }
+    return total;
 }
 
 Field* DbGrid::fieldAt(int column) const

@@ -29,6 +29,10 @@ public:
     // Cell editing is on now: allowed and the dataset is being edited or inserted.
     bool isCellEditing() const;
     void setSortableFields(const QStringList& fields);
+    // Columns as wide as their fields' values need (a code whole, a name up to 20 capitals, longer texts
+    // cut) and at least their titles; `titles` replaces the model's titles where given. Returns the width
+    // of all columns.
+    int fitColumnsToFields(const QStringList& titles = {});
     // Hands an open cell editor's text to its field.
     Status commitEditor();
 
