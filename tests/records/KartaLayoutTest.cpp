@@ -73,8 +73,9 @@ TEST(KartaLayout, CaptionsAndLongNamesAreWholeInBothLayouts)
         }
         auto* procedures = card.findChild<DbGrid*>(QStringLiteral("GrVykony"));
         EXPECT_GE(procedures->columnWidth(1), procedures->fontMetrics().horizontalAdvance(QStringLiteral("12.12.2026")));
-        if (auto* indicator = card.findChild<QWidget*>(QStringLiteral("EdKcMax")); layout == std::string_view("1"))
+        if (auto* indicator = card.findChild<QWidget*>(QStringLiteral("EdKcMax")); layout == std::string_view("1")) {
             EXPECT_FALSE(placeOf(&card, indicator).intersects(placeOf(&card, card.findChild<QWidget*>(QStringLiteral("LbTypPoj")))));
+        }
         card.close();
     }
 }
