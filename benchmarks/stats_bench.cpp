@@ -18,7 +18,6 @@
 #include "reports/LimitComputation.h"
 #include "reports/StatisticalReport.h"
 #include "reports/Workload.h"
-#include "widgets/TextTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,27 +80,6 @@ Status readAll(Database& db, const QString& sql, const SqlParams& params = {})
         return q.status();
     while (q->next()) {
     }
-    return {};
-}
-
-// Runs a select and puts every row's texts into the read-only model the windows' grids show (the view
-// itself asks only for the rows it paints), as the KORKO item list and the cap's grid are filled.
-Status fillGrid(Database& db, const QString& sql, const SqlParams& params = {})
-{
-    auto q = db.query(sql, params);
-    if (!q)
-        return q.status();
-    const int columns = q->record().count();
-    QStringList titles;
-    for (int c = 0; c < columns; ++c)
-        titles << q->record().fieldName(c);
-    TextTableModel model;
-    model.setColumns(titles);
-    TextRows rows = model.emptyRows();
-    while (q->next())
-        for (int c = 0; c < columns; ++c)
-            rows.append(QStringView(q->value(c).toString()).trimmed());
-    model.setRows(std::move(rows));
     return {};
 }
 
@@ -273,10 +251,17 @@ int main(int argc, char** argv)
     });
     // The window's four steps, without the rows its grid shows (their reading is the next line).
     const auto limit = median(runs, [&] { return LimitComputation(db, input).run().status(); });
+    // The grid opens on the first page of each work table, the summary with its sum line; the window
+    // knows the number of rows from filling them.
+    const qint64 filled = db.scalar(QStringLiteral("select count(*) from VypUVx")).valueOr(0).toLongLong();
+    Dataset rows(db);
+    Dataset summary(db);
     const auto shown = median(runs, [&] {
-        if (Status s = fillGrid(db, QStringLiteral("select * from VypUVx order by RC,Datum")); !s)
+        if (Status s = LimitComputation::openRows(rows, filled); !s)
             return s;
-        return fillGrid(db, QStringLiteral("select * from SumVypUVx order by RC"));
+        if (Status s = LimitComputation::openSummary(summary, SummaryFilter::All); !s)
+            return s;
+        return LimitComputation::summaryTotals(db, SummaryFilter::All).status();
     });
     if (!engineLimit || !limit || !shown)
         return 1;
@@ -288,6 +273,6 @@ int main(int argc, char** argv)
                     qPrintable((r->maxUhr / Ratio(100)).toFixed(2)), qPrintable((r->aktUhr / Ratio(100)).toFixed(2)),
                     qlonglong(r->patients), qlonglong(r->popZpoMh));
     report("reimbursement cap of one insurer", *limit, *engineLimit);
-    report("cap: both work tables into the grid", *shown, *engineLimit);
+    report("cap: both work tables' first pages", *shown, *engineLimit);
     return 0;
 }

@@ -1607,6 +1607,12 @@ Status Dataset::assign(Field* f, const QVariant& value)
 
 void Dataset::addPendingInput(QObject* owner, std::function<Status()> flush)
 {
+    // A view shown over this dataset again keeps one hook.
+    for (auto& [known, hook] : m_pending)
+        if (known == owner) {
+            hook = std::move(flush);
+            return;
+        }
     m_pending.emplace_back(QPointer<QObject>(owner), std::move(flush));
 }
 

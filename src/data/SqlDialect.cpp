@@ -49,9 +49,12 @@ QString SqlDialect::createIndex(const Schema::Index& index) const
         .arg(index.name, index.table, index.columns.join(QLatin1Char(',')));
 }
 
-QString SqlDialect::createTempTable(const QString& name, const QString& columnsSql) const
+QString SqlDialect::createTempTable(const QString& name, const std::vector<Schema::Column>& columns) const
 {
-    return QStringLiteral("create temp table %1 (%2)").arg(name, columnsSql);
+    QStringList parts;
+    for (const Schema::Column& c : columns)
+        parts << c.name + QLatin1Char(' ') + typeName(c, engine());
+    return QStringLiteral("create temp table if not exists %1 (%2)").arg(name, parts.join(QStringLiteral(", ")));
 }
 
 QString SqlDialect::lockTableExclusive(const QString&) const

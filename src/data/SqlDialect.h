@@ -46,7 +46,8 @@ public:
     virtual QString indexNamesQuery() const = 0;      // names of the indexes
     virtual QString serverVersionQuery() const = 0;   // one text value
     virtual QString serverProductName() const = 0;
-    virtual QString createTempTable(const QString& name, const QString& columnsSql) const;
+    // A work table of this connection only, kept when it exists already.
+    QString createTempTable(const QString& name, const std::vector<Schema::Column>& columns) const;
     virtual QString tempTableExistsQuery() const = 0; // one bound :name
     // Run inside a transaction: every other writer of `table` (a schema name) waits until it ends.
     // SQLite's write transaction holds the whole file already, so there it is empty.

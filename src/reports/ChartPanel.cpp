@@ -25,7 +25,7 @@ ChartPanel::ChartPanel(QWidget* parent, const QString& name, const QString& titl
     m_view = new QChartView(new QChart, this);
     m_view->setObjectName(name + QStringLiteral("View"));
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setMinimumSize(320, 150);
+    m_view->setMinimumSize(320, 200);
     m_view->chart()->setTitle(title);
     m_save = new QPushButton(QStringLiteral("Uložit PNG"), this);
     m_save->setObjectName(name + QStringLiteral("Png"));

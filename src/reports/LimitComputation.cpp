@@ -1,5 +1,6 @@
 #include "reports/LimitComputation.h"
 
+#include "data/Money.h"
 #include "reports/Workload.h"
 
 #include <algorithm>
@@ -40,23 +41,147 @@ Status LimitComputation::checkInput(Database& db, const LimitInput& input)
     return Workload::staffHundredths(db, input.facilityIcz).status();
 }
 
+namespace {
+
+Schema::Column column(const char* name, Schema::Type type, int size = 0, int scale = 0)
+{
+    return {QString::fromLatin1(name), type, size, scale};
+}
+
+// The work tables' columns: their create statements and the grid's field types both come from here.
+const std::vector<Schema::Column>& rowColumns()
+{
+    using T = Schema::Type;
+    static const std::vector<Schema::Column> columns = {
+        column("RC", T::Char, 10),       column("Jmeno", T::Varchar, 15), column("VD1", T::Int),
+        column("VD2", T::Int),           column("VD3", T::Int),           column("Vykon", T::Char, 5),
+        column("Datum", T::DateTime),    column("Pocet", T::Int),         column("Body", T::Int),
+        column("Kc", T::Decimal, 12, 2), column("KN1", T::Int),           column("KN2", T::Int),
+        column("DiagZakl", T::Char, 5),  column("Diag1", T::Varchar, 5),  column("Diag2", T::Varchar, 5),
+        column("Diag3", T::Varchar, 5),  column("IDVykonu", T::Int)};
+    return columns;
+}
+
+const std::vector<Schema::Column>& summaryColumns()
+{
+    using T = Schema::Type;
+    static const std::vector<Schema::Column> columns = {
+        column("RC", T::Char, 10), column("Jmeno", T::Varchar, 15), column("VD1", T::Int),
+        column("VD2", T::Int),     column("VD3", T::Int),           column("Pocet", T::Int),
+        column("Body", T::Int),    column("Kc", T::Decimal, 12, 2), column("KN1", T::Int),
+        column("KN2", T::Int),     column("MNPac", T::Int)};
+    return columns;
+}
+
+// A work table's rows for a grid: read-only, a page at a time in `order` (which ends with a key).
+Status openWorkRows(Dataset& rows, const QString& table, const std::vector<Schema::Column>& columns,
+                    const QStringList& shown, const QString& condition, const QStringList& order,
+                    qint64 knownCount)
+{
+    rows.close();
+    if (Status s = rows.setKeyFields(order); !s)
+        return s;
+    std::vector<Dataset::OrderColumn> ordered;
+    for (const QString& c : order)
+        ordered.push_back({c});
+    if (Status s = rows.setOrderedPaging(ordered); !s)
+        return s;
+    for (const Schema::Column& c : columns) {
+        Field& f = rows.declare(c.name);
+        f.setType(c.type, c.size, c.scale);
+        if (c.type == Schema::Type::Decimal)
+            f.setDisplayFormat(QStringLiteral("0.00"));
+    }
+    rows.setSql(QStringLiteral("select %1 from %2 %3").arg(shown.join(QLatin1Char(',')), table, condition));
+    if (knownCount >= 0)
+        rows.setKnownRowCount(knownCount);
+    return rows.open();
+}
+
+} // namespace
+
 Status LimitComputation::prepareTables(Database& db)
 {
-    const QString date =
-        db.engine() == Engine::PostgreSQL ? QStringLiteral("timestamp(3)") : QStringLiteral("datetime");
     return db.execAll(
-        {QStringLiteral(
-             "create temp table if not exists VypUVx (RC char(10), Jmeno varchar(15), VD1 int, VD2 int, "
-             "VD3 int, Vykon char(5), Datum %1, Pocet int, Body int, Kc decimal(12,2), KN1 int, "
-             "KN2 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), Diag3 varchar(5))")
-             .arg(date),
+        {db.dialect().createTempTable(procedureTable(), rowColumns()),
          // The referrals of the period's procedures with their flags and diagnoses, keyed for the join.
          QStringLiteral("create temp table if not exists VypUVxZad (IDZadanky int primary key, VD1 int, "
                         "VD2 int, VD3 int, DiagZakl char(5), Diag1 varchar(5), Diag2 varchar(5), "
                         "Diag3 varchar(5))"),
-         QStringLiteral(
-             "create temp table if not exists SumVypUVx (RC char(10), Jmeno varchar(15), VD1 int, "
-             "VD2 int, Pocet int, Body int, Kc decimal(12,2), KN1 int, KN2 int, MNPac int, VD3 int)")});
+         db.dialect().createTempTable(summaryTable(), summaryColumns())});
+}
+
+QStringList LimitComputation::rowFields()
+{
+    QStringList names;
+    for (const Schema::Column& c : rowColumns())
+        if (c.name != QLatin1String("IDVykonu"))
+            names << c.name;
+    return names;
+}
+
+QStringList LimitComputation::summaryFields()
+{
+    QStringList names;
+    for (const Schema::Column& c : summaryColumns())
+        names << c.name;
+    return names;
+}
+
+Status LimitComputation::openRows(Dataset& rows, qint64 count)
+{
+    QStringList all = rowFields();
+    all << QStringLiteral("IDVykonu");
+    return openWorkRows(rows, procedureTable(), rowColumns(), all, {},
+                        {QStringLiteral("RC"), QStringLiteral("Datum"), QStringLiteral("IDVykonu")}, count);
+}
+
+QString LimitComputation::condition(SummaryFilter filter)
+{
+    switch (filter) {
+    case SummaryFilter::All:
+        break;
+    case SummaryFilter::SelectedDiagnoses:
+        return QStringLiteral("where (VD1=1) or (VD2=1)");
+    case SummaryFilter::NoAddedDiagnosis:
+        return QStringLiteral("where (VD2=0)");
+    case SummaryFilter::Vd3:
+        return QStringLiteral("where (VD3=1)");
+    case SummaryFilter::Costly:
+        return QStringLiteral("where MNPac>0");
+    }
+    return {};
+}
+
+Status LimitComputation::openSummary(Dataset& rows, SummaryFilter filter)
+{
+    return openWorkRows(rows, summaryTable(), summaryColumns(), summaryFields(), condition(filter),
+                        {QStringLiteral("RC"), QStringLiteral("Jmeno")}, -1);
+}
+
+Result<SummaryTotals> LimitComputation::summaryTotals(Database& db, SummaryFilter filter)
+{
+    auto q = db.query(QStringLiteral("select count(distinct RC),coalesce(sum(VD1),0),coalesce(sum(VD2),0),"
+                                     "coalesce(sum(Pocet),0),coalesce(sum(Body),0),coalesce(sum(Kc),0),"
+                                     "coalesce(sum(KN1),0),coalesce(sum(KN2),0),coalesce(sum(MNPac),0),"
+                                     "coalesce(sum(VD3),0) from SumVypUVx ") +
+                      condition(filter));
+    if (!q)
+        return q.status();
+    SummaryTotals t;
+    if (q->next()) {
+        t.patients = whole(*q, 0);
+        t.vd1 = whole(*q, 1);
+        t.vd2 = whole(*q, 2);
+        t.count = whole(*q, 3);
+        t.points = whole(*q, 4);
+        t.amount = Money::fromVariant(q->value(5)).value_or(Money());
+        t.kn1 = whole(*q, 6);
+        t.kn2 = whole(*q, 7);
+        t.costly = whole(*q, 8);
+        t.vd3 = whole(*q, 9);
+    }
+    return t;
 }
 
 Result<int> LimitComputation::fillProcedures(Period period)
@@ -99,14 +224,14 @@ Result<int> LimitComputation::fillProcedures(Period period)
     // KN1 counts the procedures 21113, 21115 and 21315; KN2 the procedures 21221 and 21415.
     const QString rowsSql = QStringLiteral(
         "insert into VypUVx "
-        "(RC,Jmeno,VD1,VD2,VD3,Vykon,Datum,Pocet,Body,Kc,KN1,KN2,DiagZakl,Diag1,Diag2,Diag3) "
+        "(RC,Jmeno,VD1,VD2,VD3,Vykon,Datum,Pocet,Body,Kc,KN1,KN2,DiagZakl,Diag1,Diag2,Diag3,IDVykonu) "
         "select Pacienti.RC, "
         "substr(coalesce(Pacienti.Prijmeni,'')||' '||coalesce(Pacienti.Jmeno,''),1,15), "
         "VypUVxZad.VD1, VypUVxZad.VD2, VypUVxZad.VD3, Vykony.Vykon, Vykony.Datum, Vykony.Pocet, "
         "Vykony.Pocet*Vykony.JBody, Vykony.Pocet*Vykony.JBody*cast(:pv as integer)/100.0, "
         "case when Vykony.Vykon in ('21113','21115','21315') then Vykony.Pocet else 0 end, "
         "case when Vykony.Vykon in ('21221','21415') then Vykony.Pocet else 0 end, "
-        "VypUVxZad.DiagZakl, VypUVxZad.Diag1, VypUVxZad.Diag2, VypUVxZad.Diag3 "
+        "VypUVxZad.DiagZakl, VypUVxZad.Diag1, VypUVxZad.Diag2, VypUVxZad.Diag3, Vykony.IDVykonu "
         "from Vykony join VypUVxZad on VypUVxZad.IDZadanky=Vykony.PKZadanky "
         "join Pacienti on Pacienti.IDPacienta=Vykony.PKPacienta "
         "where Pacienti.TypPoj in ('1','9') and %1").arg(procedures);

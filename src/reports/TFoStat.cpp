@@ -214,8 +214,6 @@ QGroupBox* TFoStat::buildKorko()
 
     layout->addWidget(new QLabel(QStringLiteral("Vybrané položky"), box));
     m_grPolozky = named(new DbGrid(box), "GridPolozky");
-    // Room for a few procedures even on a small screen; the charts give way.
-    m_grPolozky->setMinimumHeight(m_grPolozky->verticalHeader()->defaultSectionSize() * 4);
     m_grPolozky->setDataset(&m_polozky, {QStringLiteral("RC"), QStringLiteral("Vykon"), QStringLiteral("Datum_V"),
                                          QStringLiteral("Davka"), QStringLiteral("Datum_D"), QStringLiteral("Minuty")});
     layout->addWidget(m_grPolozky, 1);

@@ -9,12 +9,12 @@
 #include "reports/Workload.h"
 #include "reports/engine/ReportPrinter.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
 #include "widgets/FormKeys.h"
 #include "widgets/Prompts.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/Shell.h"
 #include "widgets/TFoNapoveda.h"
-#include "widgets/TextTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -126,20 +126,20 @@ enum Value
 
 struct Filter
 {
-    const char* condition;
+    SummaryFilter filter;
     const char* note;
     const char* caption; // of the button: names the next filter
 };
-const Filter kFilters[] = {{"", "  (RČ Všechna)", "Jen VybDiag"},
-                           {"where (VD1=1) or (VD2=1)", "  (RČ Vybrané diagnózy)", "Jen VD2=0"},
-                           {"where (VD2=0)", "  (RČ VD2=0)", "Jen VD3=1"},
-                           {"where (VD3=1)", "  (RČ VD3=1)", "Jen MNPac"},
-                           {"where MNPac>0", "  (RČ Mimořádně nákladná)", "Všechna RČ"}};
+const Filter kFilters[] = {{SummaryFilter::All, "  (RČ Všechna)", "Jen VybDiag"},
+                           {SummaryFilter::SelectedDiagnoses, "  (RČ Vybrané diagnózy)", "Jen VD2=0"},
+                           {SummaryFilter::NoAddedDiagnosis, "  (RČ VD2=0)", "Jen VD3=1"},
+                           {SummaryFilter::Vd3, "  (RČ VD3=1)", "Jen MNPac"},
+                           {SummaryFilter::Costly, "  (RČ Mimořádně nákladná)", "Všechna RČ"}};
 
 } // namespace
 
 TFoVypSHB::TFoVypSHB(Shell& shell)
-    : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_db(shell.dataModule().spojeni())
+    : QWidget(&shell.mainWidget(), Qt::Window), m_shell(shell), m_db(shell.dataModule().spojeni()), m_rows(m_db), m_summary(m_db)
 {
     setObjectName(kKey);
     setWindowTitle(QStringLiteral("Výpočet regulace úhrad"));
@@ -348,7 +348,7 @@ QWidget* TFoVypSHB::buildDecree()
 // the screen where it is narrower.
 void TFoVypSHB::widen()
 {
-    if (width() >= 700)
+    if (!m_right->isHidden())
         return;
     m_right->show();
     resize(kWideWidth, height());
@@ -376,7 +376,8 @@ QWidget* TFoVypSHB::buildTable()
     head->addStretch(1);
     head->addWidget(m_bbMNPac);
     v->addLayout(head);
-    m_grid = named(new TextGrid(m_right), "GridVypUVx");
+    m_grid = named(new DbGrid(m_right), "GridVypUVx");
+    m_grid->setDataset(&m_rows);
     v->addWidget(m_grid, 1);
     m_memo = named(new QPlainTextEdit(m_right), "MemVypUVx");
     m_memo->setReadOnly(true);
@@ -553,9 +554,10 @@ void TFoVypSHB::resetDecree()
     m_lbSum->clear();
     m_bbMNPac->hide();
     m_filter = 0;
-    m_bbMNPac->setText(QString::fromUtf8(kFilters[1].caption));
+    m_bbMNPac->setText(QString::fromUtf8(kFilters[0].caption));
     m_lbVypUVx->setText(QStringLiteral("Vybraná data"));
-    m_grid->rows()->setColumns({});
+    m_rows.close();
+    m_summary.close();
     m_step = 0;
     m_bbVypUVx->setText(QStringLiteral("Výpočet"));
     const auto type = LimitFormula::parse(m_cbTypVypoctu->currentText());
@@ -595,7 +597,7 @@ void TFoVypSHB::step()
         if (!rows)
             return fail(rows.message());
         m_lbVypUVx->setText(QStringLiteral("Vybraná data za referenční období"));
-        showRows();
+        showRows(*rows);
         m_step = 1;
         m_bbVypUVx->setText(QStringLiteral("Pokračovat 1/3"));
         break;
@@ -623,13 +625,13 @@ void TFoVypSHB::step()
     case 2: {
         m_bbMNPac->hide();
         m_filter = 0;
-        m_bbMNPac->setText(QString::fromUtf8(kFilters[1].caption));
+        m_bbMNPac->setText(QString::fromUtf8(kFilters[0].caption));
         m_lbSum->clear();
         const auto rows = m_computation->fillProcedures(LimitComputation::Period::Evaluated);
         if (!rows)
             return fail(rows.message());
         m_lbVypUVx->setText(QStringLiteral("Vybraná data za hodnocené období"));
-        showRows();
+        showRows(*rows);
         m_step = 3;
         m_bbVypUVx->setText(QStringLiteral("Pokračovat 3/3"));
         break;
@@ -714,94 +716,47 @@ void TFoVypSHB::print()
         tell(printed.message());
 }
 
-void TFoVypSHB::showRows()
+void TFoVypSHB::showRows(int count)
 {
-    const QStringList columns = {QStringLiteral("RC"),       QStringLiteral("Jmeno"), QStringLiteral("VD1"),
-                                 QStringLiteral("VD2"),      QStringLiteral("VD3"),   QStringLiteral("Vykon"),
-                                 QStringLiteral("Datum"),    QStringLiteral("Pocet"), QStringLiteral("Body"),
-                                 QStringLiteral("Kc"),       QStringLiteral("KN1"),   QStringLiteral("KN2"),
-                                 QStringLiteral("DiagZakl"), QStringLiteral("Diag1"), QStringLiteral("Diag2"),
-                                 QStringLiteral("Diag3")};
-    auto q = m_db.query(
-        QStringLiteral("select %1 from VypUVx order by RC,Datum").arg(columns.join(QLatin1Char(','))));
-    if (!q) {
-        m_grid->rows()->setColumns({});
-        tell(q.message());
-        return;
-    }
-    m_grid->rows()->setColumns(columns);
-    // A period holds a hundred thousand procedures: their texts go into one buffer, and the grid shows
-    // only the rows scrolled to.
-    TextRows rows = m_grid->rows()->emptyRows();
-    while (q->next()) {
-        for (int c = 0; c < columns.size(); ++c) {
-            const QVariant v = q->value(c);
-            const QString text = v.toString();
-            if (c == 6)
-                rows.append(dateText(v.typeId() == QMetaType::QDateTime
-                                         ? v.toDateTime().date()
-                                         : QDate::fromString(text.left(10), Qt::ISODate)));
-            else if (c == 9)
-                rows.append(czech(QString::number(v.toDouble(), 'f', 2)));
-            else
-                rows.append(QStringView(text).trimmed());
-        }
-    }
-    const int count = rows.rows();
-    m_grid->rows()->setRows(std::move(rows));
-    m_lbPocet->setText(QString::number(count) + QStringLiteral("  (Záznamů)"));
+    m_summary.close();
+    m_grid->setDataset(&m_rows, LimitComputation::rowFields());
+    if (Status s = LimitComputation::openRows(m_rows, count); !s)
+        tell(s.message());
+    m_grid->fitColumnsToFields();
+    m_lbPocet->setText(QString::number(m_rows.recordCount()) + QStringLiteral("  (Záznamů)"));
 }
 
 void TFoVypSHB::showSummary()
 {
     const Filter& filter = kFilters[m_filter];
-    const QString where = QString::fromLatin1(filter.condition);
-    auto q =
-        m_db.query(QStringLiteral("select RC,Jmeno,VD1,VD2,VD3,Pocet,Body,Kc,KN1,KN2,MNPac from SumVypUVx %1 "
-                                  "order by RC")
-                       .arg(where));
-    if (!q) {
-        m_grid->rows()->setColumns({});
-        tell(q.message());
+    m_rows.close();
+    m_grid->setDataset(&m_summary, LimitComputation::summaryFields());
+    if (Status s = LimitComputation::openSummary(m_summary, filter.filter); !s)
+        tell(s.message());
+    m_grid->fitColumnsToFields();
+    m_lbPocet->setText(QString::number(m_summary.recordCount()) + QString::fromUtf8(filter.note));
+    const auto sums = LimitComputation::summaryTotals(m_db, filter.filter);
+    if (!sums) {
+        tell(sums.message());
         return;
     }
-    const QStringList headers = {QStringLiteral("RC"),   QStringLiteral("Jmeno"), QStringLiteral("VD1"),
-                                 QStringLiteral("VD2"),  QStringLiteral("VD3"),   QStringLiteral("Pocet"),
-                                 QStringLiteral("Body"), QStringLiteral("Kc"),    QStringLiteral("KN1"),
-                                 QStringLiteral("KN2"),  QStringLiteral("MNPac")};
-    m_grid->rows()->setColumns(headers);
-    TextRows rows = m_grid->rows()->emptyRows();
-    while (q->next())
-        for (int c = 0; c < headers.size(); ++c)
-            rows.append(c == 7 ? czech(QString::number(q->value(c).toDouble(), 'f', 2))
-                               : QStringView(q->value(c).toString()).trimmed().toString());
-    const int count = rows.rows();
-    m_grid->rows()->setRows(std::move(rows));
-    m_lbPocet->setText(QString::number(count) + QString::fromUtf8(filter.note));
-    auto sums =
-        m_db.query(QStringLiteral("select count(distinct RC),sum(VD1),sum(VD2),sum(Pocet),sum(Body),sum(Kc),"
-                                  "sum(KN1),sum(KN2),sum(MNPac),sum(VD3) from SumVypUVx %1")
-                       .arg(where));
-    if (sums && sums->next()) {
-        auto n = [&](int c) { return sums->value(c).toLongLong(); };
-        m_lbSum->setText(QStringLiteral("Suma  %1  (RČ)  %2+%3  %4  %5  %6  %7  %8  %9  %10")
-                             .arg(n(0))
-                             .arg(n(1) - n(9))
-                             .arg(n(9))
-                             .arg(n(2))
-                             .arg(n(3))
-                             .arg(n(4))
-                             .arg(czech(QString::number(sums->value(5).toDouble(), 'f', 2)))
-                             .arg(n(6))
-                             .arg(n(7))
-                             .arg(n(8)));
-    }
+    m_lbSum->setText(QStringLiteral("Suma  %1  (RČ)  %2+%3  %4  %5  %6  %7  %8  %9  %10")
+                         .arg(sums->patients)
+                         .arg(sums->vd1 - sums->vd3)
+                         .arg(sums->vd3)
+                         .arg(sums->vd2)
+                         .arg(sums->count)
+                         .arg(sums->points)
+                         .arg(czech(sums->amount.toString()))
+                         .arg(sums->kn1)
+                         .arg(sums->kn2)
+                         .arg(sums->costly));
 }
 
 void TFoVypSHB::nextFilter()
 {
     m_filter = (m_filter + 1) % int(std::size(kFilters));
-    m_bbMNPac->setText(QString::fromUtf8(kFilters[(m_filter + 1) % int(std::size(kFilters))].caption));
+    m_bbMNPac->setText(QString::fromUtf8(kFilters[m_filter].caption));
     showSummary();
 }
 

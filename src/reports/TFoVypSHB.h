@@ -3,6 +3,8 @@
 #include "reports/LimitComputation.h"
 #include "reports/ShbParameters.h"
 
+#include "data/Dataset.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -23,7 +25,7 @@ class ChartPanel;
 class Database;
 class DateEdit;
 class Shell;
-class TextGrid;
+class DbGrid;
 
 namespace reports {
 
@@ -62,7 +64,7 @@ private:
     void typeChanged();
     void resetDecree();
     void step();
-    void showRows();
+    void showRows(int count);
     void showSummary();
     void nextFilter();
     void toggleDescription();
@@ -78,6 +80,8 @@ private:
     PickerOpener m_opener;
     bool m_picking = false;
     Database& m_db;
+    Dataset m_rows;    // the procedures of a period
+    Dataset m_summary; // one row per patient
     ShbParameters m_stored;
     bool m_parametersPending = true;
     std::int64_t m_pbHo = 0;
@@ -119,7 +123,7 @@ private:
     QLabel* m_lbVypUVx;
     QLabel* m_lbPocet;
     QLabel* m_lbCekat;
-    TextGrid* m_grid;
+    DbGrid* m_grid;
     QLabel* m_lbSum;
     QPushButton* m_bbMNPac;
     QPlainTextEdit* m_memo;

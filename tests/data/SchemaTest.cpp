@@ -187,7 +187,8 @@ TEST(Schema, TemporaryTablesAndServerFacts)
     const SqlDialect& sql = db.dialect();
     EXPECT_TRUE(db.scalar(sql.tempTableExistsQuery(), {{QStringLiteral(":name"), QStringLiteral("VypUVx")}})
                     ->isNull());
-    ASSERT_TRUE(db.exec(sql.createTempTable(QStringLiteral("VypUVx"), QStringLiteral("RC char(10), Body integer"))).ok());
+    ASSERT_TRUE(db.exec(sql.createTempTable(QStringLiteral("VypUVx"), {{QStringLiteral("RC"), Schema::Type::Char, 10},
+                                                                   {QStringLiteral("Body"), Schema::Type::Int}})).ok());
     EXPECT_FALSE(db.scalar(sql.tempTableExistsQuery(), {{QStringLiteral(":name"), QStringLiteral("VypUVx")}})
                      ->isNull());
     EXPECT_TRUE(db.userTables().contains(QStringLiteral("Vykony")));

@@ -149,6 +149,7 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     EXPECT_TRUE(child<QWidget>(window, "ChBoxKN4")->isVisible());
 
     click(window, "BbVypUVx");
+    EXPECT_TRUE(child<QTableView>(window, "GridVypUVx")->isVisible()) << "the window widens to show the rows";
     EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("10  (Záznamů)"));
     ASSERT_EQ(child<QTableView>(window, "GridVypUVx")->model()->rowCount(), 10);
     EXPECT_EQ(cell(window, "GridVypUVx", 0, 0), QStringLiteral("8001010000"));
@@ -184,8 +185,13 @@ TEST_F(LimitWindowTest, FromTheParametersToTheCheckAndTheCap)
     EXPECT_TRUE(child<QPushButton>(window, "GrafUhradyPng")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(window, "BbTiskUVx")->isEnabled());
 
+    // The filter button names the filter its click shows.
+    EXPECT_EQ(child<QPushButton>(window, "BbMNPac")->text(), QStringLiteral("Jen VybDiag"));
     click(window, "BbMNPac"); // the selected diagnoses only: none here
     EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("0  (RČ Vybrané diagnózy)"));
+    EXPECT_EQ(child<QPushButton>(window, "BbMNPac")->text(), QStringLiteral("Jen VD2=0"));
+    click(window, "BbMNPac");
+    EXPECT_EQ(text(window, "LbPocet"), QStringLiteral("10  (RČ VD2=0)"));
 
     // F7 picks another insurer from the list, which starts the computation over.
     window->setPickerOpener([this](QPoint position, const QString& initial) {
