@@ -17,11 +17,14 @@ SQL = re.compile(r'\b(select\s.+\sfrom|insert\s+into|update\s+\w+\s+set|delete\s
                  r'alter\s+table|drop\s+(table|index|database)|where\s|order\s+by|values\s*\()', re.I | re.S)
 LITERAL = re.compile(r'\b(QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8)\s*\(\s*""\s*\)')
 LITERALS_JOINED = re.compile(r'""\s*\+\s*""')
+ADJACENT = re.compile(r'""\s*""')  # "a" "b" is one literal to the compiler
 JOINED = re.compile(r'""\s*\+|\+\s*""|\.arg\(')
 
 
 def joined(code):
     """Whether the statement joins a literal with something that is not a literal, or fills one in."""
+    while ADJACENT.search(code):
+        code = ADJACENT.sub('""', code)
     code = LITERAL.sub('""', code)
     while LITERALS_JOINED.search(code):
         code = LITERALS_JOINED.sub('""', code)
