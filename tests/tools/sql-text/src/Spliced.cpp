@@ -7,8 +7,8 @@ void forget(velmora::Database& db, const QString& rc)
 }
 
 // The same with the statement written as adjacent literals, which the compiler makes one.
-void forgetNamed(velmora::Database& db, const QString& name)
+void forgetById(velmora::Database& db, int id)
 {
     db.exec(QStringLiteral("delete from Pacienti "
-                           "where Prijmeni='") + name + QStringLiteral("'"));
+                           "where IDPacienta=") + QString::number(id));
 }
