@@ -93,7 +93,9 @@ std::optional<Options> parseOptions(const QStringList& args)
     const auto common = bench::readArguments(args, 10000, 100, 1000000, &pairs);
     if (!common)
         return std::nullopt;
-    Options o{common->count, common->server};
+    Options o;
+    o.procedures = common->count;
+    o.server = common->server;
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString& name = pairs[i];
         if (name == QLatin1String("--runs")) {

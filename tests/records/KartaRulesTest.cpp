@@ -396,8 +396,9 @@ TEST_F(KartaRulesTest, ChangedInsurerIsAskedAndKeptWhenTheProceduresWereBilled)
     EXPECT_FALSE(prompts.messages.isEmpty());
 
     exec("update Vykony set PorD=0, PKDavky=0, Davka='000000', Doklad='0000000'");
-    if (!z.isEditing())
+    if (!z.isEditing()) {
         ASSERT_TRUE(z.edit());
+    }
     z.setValue(QStringLiteral("KodZP"), QStringLiteral("299"));
     prompts.questions.clear();
     child<QPushButton>(k, "BbZadanka")->click();

@@ -149,8 +149,10 @@ TEST_F(ProcedureRulesTest, SecondPeriodCountsOnItsOwnAndWithTheFirst)
     for (const Case& c : cases) {
         ProcedureEntry e = newEntry(adultReferral, QStringLiteral("21115"), QDate(2026, 3, c.day));
         EXPECT_EQ(ProcedureRules::kontrObdVyk(db(), e).valueOr(-1), c.chyba) << "day " << c.day;
-        if (c.chyba != 0) // a refused save stores nothing, so the cases stay independent
+        // A refused save stores nothing, so the cases stay independent.
+        if (c.chyba != 0) {
             EXPECT_EQ(saveVerdict(e).message, ProcedureRules::frequencyMessage(c.chyba)) << "day " << c.day;
+        }
     }
     EXPECT_EQ(ProcedureRules::frequencyMessage(2), QStringLiteral(" Příliš mnoho aplikací výkonu v 2. období"));
     EXPECT_EQ(ProcedureRules::frequencyMessage(3), QStringLiteral(" Příliš mnoho aplikací výkonu v období"));
@@ -212,8 +214,9 @@ TEST_F(ProcedureRulesTest, AgeRulesOfThe0955Codes)
         const Referral r = addReferral(id);
         const Check v = saveVerdict(newEntry(r, QString::fromLatin1(c.code), QDate(2026, 3, 2)), r, id);
         EXPECT_EQ(v.message, c.message) << c.code << " born " << c.born.toString().toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(v.focus, QStringLiteral("EdVykVykon"));
+        }
     }
 }
 

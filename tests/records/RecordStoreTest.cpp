@@ -143,8 +143,9 @@ TEST_F(RecordStoreTest, ADateEditIsWrittenOnlyWhileTheBatchStateIsAsRead)
         EXPECT_EQ(p.porD, c.cancelled ? 0 : 1);
         // A save copies the points of the code in use; the fixture stored others.
         EXPECT_EQ(p.jBody, c.written ? 40 : 100);
-        if (!c.written)
+        if (!c.written) {
             EXPECT_EQ(told, QStringList{Dataset::defaultConflictMessage()});
+        }
     }
 }
 
