@@ -1289,11 +1289,21 @@ bool Dataset::moveTo(int row)
 {
     if (!isActive())
         return false;
+    // The row written on the way may be put in its place in the order (by whoever listens to posted()):
+    // the row asked for is then found again by its key.
+    QVariant wanted;
+    if (isEditing() && row != m_recNo && row >= 0 && row < recordCount() && !m_paged)
+        wanted = m_keyed ? m_keys[size_t(row)] : keyOf(*m_rows[size_t(row)]);
     if (!settle())
         return false;
     const int count = recordCount();
     if (count == 0)
         return false;
+    if (wanted.isValid() && !wanted.isNull()) {
+        const int at = positionOfKey(wanted);
+        if (at >= 0)
+            row = at;
+    }
     return moveNow(std::clamp(row, 0, count - 1));
 }
 

@@ -113,6 +113,10 @@ CardData::CardData(Database& db, QObject* parent)
         if (m_vykony->value(QStringLiteral("Poradi")).toString().trimmed() == QLatin1String("001"))
             m_zadanky->refreshRow();
     });
+    // However a referral or procedure was written (a save button, a click on another row, the
+    // navigator), it takes its place in its list's order.
+    connect(m_zadanky, &Dataset::posted, this, [this] { placeSaved(Section::Referral); });
+    connect(m_vykony, &Dataset::posted, this, [this] { placeSaved(Section::Procedure); });
     m_beforeDelete[int(Section::Patient)].push_back([](Dataset& d) -> Status {
         // Also where an old database lacks the constraint: no referral may lose its patient.
         auto count = d.database().scalar(QStringLiteral("select count(*) from Zadanky where PKPacienta=:p"),
@@ -259,11 +263,7 @@ bool CardData::locate(int patientId, int referralId, int procedureId)
 bool CardData::saveRecord(Section section)
 {
     Dataset& d = dataset(section);
-    if (!d.isEditing() || !d.post())
-        return false;
-    if (section != Section::Patient)
-        placeSaved(section);
-    return true;
+    return d.isEditing() && d.post();
 }
 
 // The orders of the referral and procedure statements above, every column descending; the last one is

@@ -172,6 +172,10 @@ void DbGrid::mousePressEvent(QMouseEvent* event)
     const QModelIndex clicked = indexAt(event->position().toPoint());
     const bool current = clicked.isValid() && clicked == currentIndex();
     QTableView::mousePressEvent(event);
+    // The row written on leaving may have taken its place in the order and moved the clicked row: the
+    // highlight goes to where the dataset stands, not to the spot clicked.
+    if (m_dataset && clicked.isValid() && m_dataset->recNo() != clicked.row())
+        follow();
     // A click on the cell the cursor is in opens it for typing as a click on any other cell does.
     if (current && isCellEditing() && state() != EditingState && (model()->flags(clicked) & Qt::ItemIsEditable))
         edit(clicked);

@@ -451,6 +451,26 @@ struct Sent
 
 } // namespace
 
+TEST_F(KartaRulesTest, ANewProcedureSavedByAClickOnAnotherRowTakesItsPlaceAndTheClickedRowIsCurrent)
+{
+    TFoKarta& k = card();
+    k.data().locate(novak, referral, procedure);
+    Dataset& v = k.data().vykony();
+    newProcedure(k);
+    ASSERT_EQ(v.state(), Dataset::State::Insert);
+    clickRow(k, "GrVykony", 0); // the procedure of 2024; the new one is of today
+    ASSERT_EQ(v.state(), Dataset::State::Browse);
+    ASSERT_EQ(v.recordCount(), 2);
+    // Newest first, as a fresh read of the list shows them.
+    EXPECT_EQ(v.record(0).trimmed(QStringLiteral("Poradi")), QStringLiteral("002"));
+    EXPECT_EQ(v.record(1).trimmed(QStringLiteral("Poradi")), QStringLiteral("001"));
+    EXPECT_EQ(v.value(QStringLiteral("IDVykonu")).toInt(), procedure) << "the row clicked is current";
+    auto* grid = child<QTableView>(k, "GrVykony");
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{grid->model()->index(1, 0)})
+        << "the highlight is on the row shown, not where the click landed";
+}
+
 TEST_F(KartaRulesTest, SavingAProcedureAndASearchKeystrokeTakeFewRoundTrips)
 {
     // Every check reads something: a frequency limit of the code, a yearly limit of the insurer.
