@@ -924,7 +924,7 @@ QString Dataset::orderText(bool reversed) const
 // them there in the direction walked, and a row whose value is NULL ties only with NULLs.
 QString Dataset::beyond(const Row& row, bool forward, SqlParams& params) const
 {
-    const bool nullsHigh = m_db.engine() == Engine::PostgreSQL;
+    const bool nullsHigh = m_db.dialect().nullsSortHigh();
     QStringList alternatives;
     QStringList equalSoFar;
     QString leading; // a plain range on the first column, so the server can seek in its index
@@ -1462,9 +1462,7 @@ bool Dataset::locate(const QString& name, const QString& prefix)
     if (f->isText() || f->type() == Schema::Type::Int || f->type() == Schema::Type::Identity) {
         const QString column = QStringLiteral("q.") + f->name();
         const QString text = f->isText() ? column : QStringLiteral("cast(%1 as varchar(40))").arg(column);
-        // SQLite's LIKE is replaced by one that ignores the case of Czech letters.
-        const QString like = m_db.engine() == Engine::PostgreSQL ? text + QStringLiteral(" ilike :vm_p escape '!'")
-                                                                 : text + QStringLiteral(" like :vm_p escape '!'");
+        const QString like = QStringLiteral("%1 %2 :vm_p escape '!'").arg(text, m_db.dialect().likeIgnoringCase());
         // Bounds that hold every match let the server seek in an index of the column instead of
         // testing every row.
         const std::vector<PrefixSearch::Range> ranges =
@@ -1816,16 +1814,8 @@ Status Dataset::writeUpdate()
         return {};
     int counter = 0;
     const QString condition = rowCondition(*m_current, compared, params, counter);
-    QString sql =
-        QStringLiteral("update %1 set %2 where ").arg(m_table->name, assignments.join(QLatin1Char(',')));
-    if (byKey)
-        sql += condition;
-    else
-        sql += m_db.engine() == Engine::PostgreSQL
-                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)")
-                         .arg(m_table->name, condition)
-                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)")
-                         .arg(m_table->name, condition);
+    const QString sql = QStringLiteral("update %1 set %2 where ").arg(m_table->name, assignments.join(QLatin1Char(','))) +
+                        (byKey ? condition : m_db.dialect().oneRowWhere(m_table->name, condition));
     auto r = m_db.exec(sql, params);
     if (!r)
         return refuse(false, false);
@@ -2012,15 +2002,8 @@ Status Dataset::remove()
     SqlParams params;
     int counter = 0;
     const QString condition = rowCondition(*m_current, compared, params, counter);
-    QString sql = QStringLiteral("delete from %1 where ").arg(m_table->name);
-    if (byKey)
-        sql += condition;
-    else
-        sql += m_db.engine() == Engine::PostgreSQL
-                   ? QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)")
-                         .arg(m_table->name, condition)
-                   : QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)")
-                         .arg(m_table->name, condition);
+    const QString sql = QStringLiteral("delete from %1 where ").arg(m_table->name) +
+                        (byKey ? condition : m_db.dialect().oneRowWhere(m_table->name, condition));
     auto r = m_db.exec(sql, params);
     if (!r)
         return refuse(true, false);

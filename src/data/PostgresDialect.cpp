@@ -166,6 +166,11 @@ QString PostgresDialect::lockRowsOf(const QString& alias) const
     return QStringLiteral(" for no key update of ") + alias;
 }
 
+QString PostgresDialect::oneRowWhere(const QString& table, const QString& condition) const
+{
+    return QStringLiteral("ctid in (select ctid from %1 where %2 limit 1)").arg(table, condition);
+}
+
 QString PostgresDialect::lockTableExclusive(const QString& table) const
 {
     // Readers go on; a second writer waits, and then sees the rows committed before it.

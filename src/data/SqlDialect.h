@@ -55,6 +55,11 @@ public:
     // Appended to a select inside a transaction: the rows it reads from `alias` stay locked against
     // other writers until the transaction ends (SQLite: empty, its write transaction holds the file).
     virtual QString lockRowsOf(const QString& alias) const;
+    // The condition of an update or delete that hits one row of `table` matching `condition`, for a
+    // table without a key: the engine's own row address.
+    virtual QString oneRowWhere(const QString& table, const QString& condition) const = 0;
+    // Whether "order by" puts NULL above every value (PostgreSQL) or below it (SQLite).
+    virtual bool nullsSortHigh() const = 0;
 
     // Expressions
     virtual QString dateDiffDays(const QString& from, const QString& to) const = 0;

@@ -28,6 +28,8 @@ public:
     QString serverVersionQuery() const override;
     QString serverProductName() const override { return QStringLiteral("SQLite"); }
     QString tempTableExistsQuery() const override;
+    QString oneRowWhere(const QString& table, const QString& condition) const override;
+    bool nullsSortHigh() const override { return false; }
 
     QString dateDiffDays(const QString& from, const QString& to) const override;
     QString today() const override;
@@ -73,6 +75,8 @@ public:
     QString tempTableExistsQuery() const override;
     QString lockTableExclusive(const QString& table) const override;
     QString lockRowsOf(const QString& alias) const override;
+    QString oneRowWhere(const QString& table, const QString& condition) const override;
+    bool nullsSortHigh() const override { return true; }
 
     QString dateDiffDays(const QString& from, const QString& to) const override;
     QString today() const override;

@@ -295,6 +295,11 @@ QString SqliteDialect::tempTableExistsQuery() const
     return QStringLiteral("select 1 from sqlite_temp_master where type='table' and lower(name)=lower(:name)");
 }
 
+QString SqliteDialect::oneRowWhere(const QString& table, const QString& condition) const
+{
+    return QStringLiteral("rowid in (select rowid from %1 where %2 limit 1)").arg(table, condition);
+}
+
 QString SqliteDialect::dateDiffDays(const QString& from, const QString& to) const
 {
     return QStringLiteral("cast(julianday(substr(%2,1,10)) - julianday(substr(%1,1,10)) as integer)").arg(from, to);
