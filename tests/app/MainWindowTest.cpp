@@ -7,6 +7,7 @@
 #include "data/TDmVelmora.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "support/UserActions.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -42,6 +43,9 @@ using velmora::test::ScriptedPrompts;
 using velmora::test::testEngine;
 
 namespace {
+
+using velmora::test::typeIntoCell;
+using velmora::test::typeText;
 
 // A program folder whose settings point at a database of its own on the test engine.
 struct Practice
@@ -110,36 +114,6 @@ QWidget* window(const char* name)
         if (w->objectName() == QLatin1String(name) && w->isVisible())
             return w;
     return nullptr;
-}
-
-// Typing, Czech letters included (QTest::keyClicks knows only ASCII).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// A click into the cell of `column` in the grid's current row, the text typed, then Enter.
-void typeIntoCell(DbGrid* grid, const char* column, const QString& text)
-{
-    const QModelIndex cell =
-        grid->datasetModel()->index(grid->dataset()->recNo(), grid->datasetModel()->columnOf(QString::fromLatin1(column)));
-    // Where the cell is on the screen: its open editor, else the grid.
-    const QPoint at = grid->visualRect(cell).center();
-    QWidget* target = grid->viewport()->childAt(at);
-    QTest::mouseClick(target ? target : grid->viewport(), Qt::LeftButton, {},
-                      target ? target->mapFrom(grid->viewport(), at) : at);
-    QApplication::processEvents();
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr) << column;
-    editor->selectAll();
-    typeText(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
 }
 
 void clickButton(QWidget* window, DbNavigator::Button button)

@@ -10,6 +10,7 @@
 #include "data/TDmVelmora.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestShell.h"
+#include "support/UserActions.h"
 #include "widgets/DbCheckBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
@@ -32,13 +33,8 @@ namespace velmora::billing::test {
 
 namespace {
 
-template <class W>
-W* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using velmora::test::child;
+using velmora::test::click;
 
 QWidget* topLevel(const char* name)
 {
@@ -46,11 +42,6 @@ QWidget* topLevel(const char* name)
         if (w->objectName() == QLatin1String(name) && w->isVisible())
             return w;
     return nullptr;
-}
-
-void click(QWidget* window, const char* button)
-{
-    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
 }
 
 QString cellText(QTableWidget* grid, int row, int column)
@@ -73,25 +64,17 @@ protected:
             return;
         ASSERT_TRUE(db().exec(QStringLiteral("insert into Vyber (ICZ) values ('')")).ok());
         t->writeSettings();
-        programDir.emplace(*ProgramDir::prepare(t->programDir()));
-        ASSERT_TRUE(dm.spojeni().open(t->params()).ok());
-        ASSERT_TRUE(dm.openCodeLists().ok());
-        shell.emplace(dm, *programDir);
-        shell->facility = kFacility;
+        ASSERT_TRUE(host.open(*t));
+        host.shell->facility = kFacility;
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("TFoDav")) || w->objectName() == QLatin1String("TFoFaktury"))
-                w->close();
-        QCoreApplication::processEvents();
-        shell.reset();
-        dm.spojeni().close();
+        host.close({"TFoDav", "TFoFaktury"});
     }
 
     TFoDavky* openWindow()
     {
-        auto* window = new TFoDavky(*shell);
+        auto* window = new TFoDavky(*host.shell);
         QApplication::setActiveWindow(window);
         return window;
     }
@@ -103,8 +86,8 @@ protected:
         QTest::keyClicks(date, typed);
         QTest::keyClick(date, Qt::Key_Return);
     }
-    QString davky() const { return programDir->subfolder(QStringLiteral("Davky")); }
-    QString odeslat() const { return programDir->subfolder(QStringLiteral("Odeslat")); }
+    QString davky() const { return host.programDir->subfolder(QStringLiteral("Davky")); }
+    QString odeslat() const { return host.programDir->subfolder(QStringLiteral("Odeslat")); }
     static void writeFile(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
@@ -143,9 +126,7 @@ protected:
     }
 
     velmora::test::ScriptedPrompts prompts;
-    std::optional<ProgramDir> programDir;
-    TDmVelmora dm;
-    std::optional<velmora::test::TestShell> shell;
+    velmora::test::WindowHost host;
 };
 
 TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndTheirFiles)
@@ -219,7 +200,7 @@ TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndThe
     const QString batchText = child<QPlainTextEdit>(window, "MemDavka")->toPlainText();
     EXPECT_TRUE(batchText.startsWith(u'D')) << batchText.toStdString();
     // The selection row holds the file's text as written, line ends included.
-    EXPECT_EQ(dm.QVyber.value(QStringLiteral("CText")).toString(),
+    EXPECT_EQ(host.dm.QVyber.value(QStringLiteral("CText")).toString(),
               QStringDecoder("windows-1250").decode(fileBytes(QStringLiteral("260301_1.111"))).operator QString());
     EXPECT_FALSE(child<QPlainTextEdit>(window, "MemPruvodka")->toPlainText().isEmpty());
     EXPECT_TRUE(child<QPushButton>(window, "BbZrusD")->isEnabled());
@@ -228,7 +209,7 @@ TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndThe
     ASSERT_TRUE(QFile::remove(davky() + QStringLiteral("/260302_9.111")));
     QTest::mouseClick(batches->viewport(), Qt::LeftButton, {},
                       batches->visualRect(batches->model()->index(1, 2)).center());
-    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260302"));
+    EXPECT_EQ(host.dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260302"));
     EXPECT_TRUE(child<QPlainTextEdit>(window, "MemDavka")->toPlainText().isEmpty());
     click(window, "BBVypisD");
     ASSERT_EQ(prompts.questions.size(), 2);
@@ -240,7 +221,7 @@ TEST_F(BatchWindow, FromTheCutoffDateThroughTheComputationToCreatedBatchesAndThe
                       batches->visualRect(batches->model()->index(0, 2)).center());
 
     // Cancelling the first batch releases its procedures and marks its cover; the window must compute again.
-    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
+    EXPECT_EQ(host.dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
     prompts.questions.clear();
     click(window, "BbZrusD");
     ASSERT_EQ(prompts.questions.size(), 1);
@@ -321,7 +302,7 @@ TEST_F(BatchWindow, TheSelectedBatchFileIsExportedUnderTheProposedNameIntoTheSen
     auto* batches = child<DbGrid>(window, "GrDavky");
     ASSERT_EQ(batches->model()->rowCount(), 2);
     auto* exportButton = child<QPushButton>(window, "BBExportD");
-    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
+    EXPECT_EQ(host.dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
     EXPECT_TRUE(exportButton->isEnabled());
 
     prompts.messages.clear();
@@ -335,7 +316,7 @@ TEST_F(BatchWindow, TheSelectedBatchFileIsExportedUnderTheProposedNameIntoTheSen
     // Without its file a batch cannot be exported.
     QTest::mouseClick(batches->viewport(), Qt::LeftButton, {},
                       batches->visualRect(batches->model()->index(1, 2)).center());
-    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260302"));
+    EXPECT_EQ(host.dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260302"));
     EXPECT_FALSE(exportButton->isEnabled());
 }
 
@@ -381,8 +362,8 @@ TEST_F(BatchWindow, F7OnTheDatePicksABatchOfAnyKindAndTakesItsDate)
     grid->setFocus();
     // Newest date first, by number within a date; cancelled and corrective batches too.
     ASSERT_EQ(grid->model()->rowCount(), 3);
-    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260201"));
-    dm.QDavky.next();
+    EXPECT_EQ(host.dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260201"));
+    host.dm.QDavky.next();
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(PickResult::shared().text(0), QStringLiteral("260202"));
     EXPECT_EQ(PickResult::shared().date(), QDate(2026, 2, 28));
@@ -393,7 +374,7 @@ TEST_F(BatchWindow, F7OnTheDatePicksABatchOfAnyKindAndTakesItsDate)
     EXPECT_EQ(date->text(), QStringLiteral("28.02.2026"));
     EXPECT_TRUE(child<QPushButton>(window, "BbPrepocet")->isEnabled());
     QTest::keyClick(date, Qt::Key_Return);
-    EXPECT_EQ(dateOf(dm.QVyber.value(QStringLiteral("DatDavky"))), QDate(2026, 2, 28));
+    EXPECT_EQ(dateOf(host.dm.QVyber.value(QStringLiteral("DatDavky"))), QDate(2026, 2, 28));
 }
 
 TEST_F(BatchWindow, TheInvoicePickerOffersRegularBatchesWithoutInvoiceOfItsInsurer)
@@ -403,12 +384,12 @@ TEST_F(BatchWindow, TheInvoicePickerOffersRegularBatchesWithoutInvoiceOfItsInsur
     addBatch(QStringLiteral("260203"), QStringLiteral("111"), "9", QDate(2026, 2, 28), 0); // corrective
     addBatch(QStringLiteral("260204"), QStringLiteral("205"), "1", QDate(2026, 2, 28), 0);
     addBatch(QStringLiteral("260301"), QStringLiteral("111"), "1", QDate(2026, 3, 31), 0);
-    auto* picker = new TFoDavVyb(*shell);
+    auto* picker = new TFoDavVyb(*host.shell);
     picker->open(QPoint(20, 20), TFoDavVyb::WithoutInvoice, QStringLiteral("111"), {});
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Dávky pro vybranou ZP"));
     auto* grid = child<DbGrid>(picker, "FoGrid");
     ASSERT_EQ(grid->model()->rowCount(), 2);
-    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
+    EXPECT_EQ(host.dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260301"));
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(PickResult::shared().text(0), QStringLiteral("260301"));
     EXPECT_EQ(PickResult::shared().text(1), QStringLiteral("111"));
@@ -418,7 +399,7 @@ TEST_F(BatchWindow, TheInvoicePickerOffersRegularBatchesWithoutInvoiceOfItsInsur
     EXPECT_EQ(PickResult::shared().date(), QDate(2026, 3, 31));
 
     // Only the invoice flag is edited by hand.
-    picker = new TFoDavVyb(*shell);
+    picker = new TFoDavVyb(*host.shell);
     picker->open(QPoint(20, 20), TFoDavVyb::WithoutInvoice, {}, {});
     grid = child<DbGrid>(picker, "FoGrid");
     auto* navigator = child<DbNavigator>(picker, "FoNavigator");
@@ -431,10 +412,10 @@ TEST_F(BatchWindow, TheInvoicePickerOffersRegularBatchesWithoutInvoiceOfItsInsur
     picker->close();
 
     // Esc hands nothing back.
-    picker = new TFoDavVyb(*shell);
+    picker = new TFoDavVyb(*host.shell);
     picker->open(QPoint(20, 20), TFoDavVyb::WithoutInvoice, {}, QStringLiteral("2602"));
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("Dávky bez faktury"));
-    EXPECT_EQ(dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260204"));
+    EXPECT_EQ(host.dm.QDavky.value(QStringLiteral("Davka")).toString(), QStringLiteral("260204"));
     QApplication::setActiveWindow(picker);
     QTest::keyClick(child<DbGrid>(picker, "FoGrid"), Qt::Key_Escape);
     EXPECT_TRUE(PickResult::shared().isEmpty());
@@ -447,7 +428,7 @@ TEST_F(BatchWindow, ANewInvoiceTakesAPickedBatchIsSavedAndMarksItsBatchThenPrint
                           {{QStringLiteral(":icz"), kFacility}})
                     .ok());
     addBatch(QStringLiteral("260301"), QStringLiteral("111"), "1", QDate(2026, 3, 31), 0);
-    auto* window = new TFoFaktury(*shell);
+    auto* window = new TFoFaktury(*host.shell);
     QApplication::setActiveWindow(window);
     auto* navigator = child<DbNavigator>(window, "Navigator");
     QTest::mouseClick(navigator->button(DbNavigator::Insert), Qt::LeftButton);
@@ -469,9 +450,9 @@ TEST_F(BatchWindow, ANewInvoiceTakesAPickedBatchIsSavedAndMarksItsBatchThenPrint
     EXPECT_FALSE(child<QLabel>(window, "LbZkrZP")->text().isEmpty());
     EXPECT_EQ(child<DbEdit>(window, "EdBody")->text(), QStringLiteral("200"));
     EXPECT_EQ(child<DbEdit>(window, "EdCelkKc")->text(), QStringLiteral("210,00"));
-    EXPECT_EQ(dm.QFaktury.value(QStringLiteral("Polozka")).toString(),
+    EXPECT_EQ(host.dm.QFaktury.value(QStringLiteral("Polozka")).toString(),
               QStringLiteral("Fakturováno za období : 03/2026   200 bodů  1,05 Kč/bod"));
-    EXPECT_EQ(dateOf(dm.QFaktury.value(QStringLiteral("DatumSplat"))), today.addDays(14));
+    EXPECT_EQ(dateOf(host.dm.QFaktury.value(QStringLiteral("DatumSplat"))), today.addDays(14));
     EXPECT_FALSE(child<DbMemo>(window, "MDopText")->isVisible());
     auto* issued = child<DbEdit>(window, "EdDatVyst");
     EXPECT_TRUE(issued->hasFocus());
@@ -487,11 +468,11 @@ TEST_F(BatchWindow, ANewInvoiceTakesAPickedBatchIsSavedAndMarksItsBatchThenPrint
     points->selectAll();
     QTest::keyClicks(points, QStringLiteral("150"));
     QTest::keyClick(points, Qt::Key_Return);
-    EXPECT_EQ(Money::fromVariant(dm.QFaktury.value(QStringLiteral("Celkem")))->toString(), QStringLiteral("157.50"));
-    EXPECT_TRUE(dm.QFaktury.value(QStringLiteral("Polozka")).toString().contains(QStringLiteral("150 bodů")));
+    EXPECT_EQ(Money::fromVariant(host.dm.QFaktury.value(QStringLiteral("Celkem")))->toString(), QStringLiteral("157.50"));
+    EXPECT_TRUE(host.dm.QFaktury.value(QStringLiteral("Polozka")).toString().contains(QStringLiteral("150 bodů")));
 
     QTest::mouseClick(navigator->button(DbNavigator::Post), Qt::LeftButton);
-    ASSERT_FALSE(dm.QFaktury.isEditing()) << prompts.lastMessage().toStdString();
+    ASSERT_FALSE(host.dm.QFaktury.isEditing()) << prompts.lastMessage().toStdString();
     EXPECT_EQ(text(QStringLiteral("select NazevZP from Faktury where CisFa='000041'")).isEmpty(), false);
     EXPECT_EQ(text(QStringLiteral("select DatumOdes from Faktury where CisFa='000041'")).left(10),
               QStringLiteral("2026-04-02"));
@@ -522,7 +503,7 @@ TEST_F(BatchWindow, APrivatePayersInvoiceShowsItsTextAndATakenNumberIsRefusedAsD
                                          ":d, :d, :d, 10, 1.00, 10.00, 1)"),
                           {{QStringLiteral(":icz"), kFacility}, {QStringLiteral(":d"), QDate(2026, 1, 5)}})
                     .ok());
-    auto* window = new TFoFaktury(*shell);
+    auto* window = new TFoFaktury(*host.shell);
     QApplication::setActiveWindow(window);
     auto* navigator = child<DbNavigator>(window, "Navigator");
     QTest::mouseClick(navigator->button(DbNavigator::Insert), Qt::LeftButton);
@@ -541,7 +522,7 @@ TEST_F(BatchWindow, APrivatePayersInvoiceShowsItsTextAndATakenNumberIsRefusedAsD
     // The counter still proposes a number the facility has used.
     QTest::mouseClick(navigator->button(DbNavigator::Post), Qt::LeftButton);
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Duplicitní číslo faktury!"));
-    EXPECT_TRUE(dm.QFaktury.isEditing());
+    EXPECT_TRUE(host.dm.QFaktury.isEditing());
     EXPECT_EQ(count(QStringLiteral("select count(*) from Faktury")), 1);
     QTest::mouseClick(navigator->button(DbNavigator::Cancel), Qt::LeftButton);
 

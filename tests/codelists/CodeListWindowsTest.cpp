@@ -13,6 +13,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "support/TestShell.h"
+#include "support/UserActions.h"
 #include "widgets/DatasetModel.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
@@ -39,6 +40,9 @@ using velmora::test::ScriptedPrompts;
 using velmora::test::TestShell;
 
 namespace {
+
+using velmora::test::typeIntoCell;
+using velmora::test::typeText;
 
 void run(Database& db, const QString& sql, const SqlParams& params = {})
 {
@@ -180,37 +184,6 @@ void focusGrid(CodeListWindow* w)
 {
     QApplication::setActiveWindow(w);
     w->grid()->setFocus();
-}
-
-// Typing, Czech letters included (QTest::keyClicks knows only ASCII).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// A click into the cell of `field` in the current row, the text typed into its editor, then Enter.
-void typeIntoCell(CodeListWindow* w, const char* field, const QString& text)
-{
-    DbGrid* grid = w->grid();
-    const QModelIndex cell =
-        grid->datasetModel()->index(w->dataset().recNo(), grid->datasetModel()->columnOf(QString::fromLatin1(field)));
-    // Where the cell is on the screen: its open editor, else the grid.
-    const QPoint at = grid->visualRect(cell).center();
-    QWidget* target = grid->viewport()->childAt(at);
-    QTest::mouseClick(target ? target : grid->viewport(), Qt::LeftButton, {},
-                      target ? target->mapFrom(grid->viewport(), at) : at);
-    QApplication::processEvents();
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr) << field << ": the cell cannot be edited";
-    editor->selectAll();
-    typeText(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
 }
 
 void clickButton(CodeListWindow* w, DbNavigator::Button button)
@@ -397,16 +370,16 @@ TEST(CodeListWindows, ARefusedSaveKeepsTheRowOpenForTheCorrection)
     QApplication::setActiveWindow(doctors);
     ASSERT_TRUE(QTest::qWaitForWindowActive(doctors));
     clickButton(doctors, DbNavigator::Insert);
-    typeIntoCell(doctors, "ICZ", QStringLiteral("45678901"));
+    typeIntoCell(doctors->grid(), "ICZ", QStringLiteral("45678901"));
     EXPECT_EQ(doctors->grid()->currentIndex().column(), 1) << "Enter moves one column";
-    typeIntoCell(doctors, "Prijmeni", QStringLiteral("Nový"));
-    typeIntoCell(doctors, "Odbornost", QStringLiteral("777"));
+    typeIntoCell(doctors->grid(), "Prijmeni", QStringLiteral("Nový"));
+    typeIntoCell(doctors->grid(), "Odbornost", QStringLiteral("777"));
     clickButton(doctors, DbNavigator::Post);
     EXPECT_TRUE(p.prompts.messages.contains(QStringLiteral(" Neexistující odbornost lékaře.\n               Nelze uložit.")))
         << p.prompts.messages.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(doctors->dataset().state(), Dataset::State::Insert);
 
-    typeIntoCell(doctors, "Odbornost", QStringLiteral("001"));
+    typeIntoCell(doctors->grid(), "Odbornost", QStringLiteral("001"));
     clickButton(doctors, DbNavigator::Post);
     EXPECT_EQ(doctors->dataset().state(), Dataset::State::Browse);
     EXPECT_EQ(count(p.db(), QStringLiteral("select count(*) from Lekari where ICZ='45678901' and Odbornost='001'")), 1);

@@ -5,6 +5,7 @@
 #include "records/TFoDoklad.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestShell.h"
+#include "support/UserActions.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,13 +18,7 @@ using namespace velmora::records;
 
 namespace {
 
-template <class W>
-W* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using velmora::test::child;
 
 // The document correction window driven as the administrator uses it.
 class DokladWindowTest : public velmora::records::test::Practice
@@ -38,20 +33,15 @@ protected:
                              QStringLiteral("202602"), 7, QStringLiteral("0001001"));
         second = addProcedure(adultReferral, QStringLiteral("21001"), QDate(2026, 2, 11), 1, 1,
                               QStringLiteral("202602"), 7, QStringLiteral("0001001"));
-        programDir.emplace(*ProgramDir::prepare(t->programDir()));
-        ASSERT_TRUE(dm.spojeni().open(t->params()).ok());
-        shell.emplace(dm, *programDir);
+        ASSERT_TRUE(host.open(*t, false));
     }
     void TearDown() override
     {
         delete window;
-        shell.reset();
-        dm.spojeni().close();
+        host.close();
     }
 
-    TDmVelmora dm;
-    std::optional<ProgramDir> programDir;
-    std::optional<velmora::test::TestShell> shell;
+    velmora::test::WindowHost host;
     QPointer<TFoDoklad> window;
     int first = 0, second = 0;
 };
@@ -60,7 +50,7 @@ TEST_F(DokladWindowTest, TypedNumberFindsTheDocumentAndBothMoveToTheRegularBatch
 {
     velmora::test::ScriptedPrompts prompts;
     QList<int> cardOpenedOn;
-    window = new TFoDoklad(*shell, QStringLiteral("07"),
+    window = new TFoDoklad(*host.shell, QStringLiteral("07"),
                            [&](int patient, int referral, int procedure) { cardOpenedOn = {patient, referral, procedure}; });
     window->show();
     QApplication::setActiveWindow(window);

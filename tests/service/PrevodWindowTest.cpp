@@ -4,6 +4,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "support/TestShell.h"
+#include "support/UserActions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,13 +21,7 @@ using namespace velmora;
 
 namespace {
 
-template <class W>
-W* child(QWidget* window, const QString& name)
-{
-    auto* w = window->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-}
+using velmora::test::child;
 
 // The conversion window on a database that already holds a procedure.
 class PrevodWindowTest : public ::testing::Test
@@ -37,20 +32,17 @@ protected:
         VELMORA_REQUIRE_ENGINE();
         database.emplace();
         database->writeSettings();
-        programDir.emplace(*ProgramDir::prepare(database->programDir()));
-        QDir().mkpath(programDir->scriptDir());
-        ASSERT_TRUE(dm.spojeni().open(database->params()).ok());
-        shell.emplace(dm, *programDir);
+        ASSERT_TRUE(host.open(*database, false));
+        QDir().mkpath(host.programDir->scriptDir());
     }
     void TearDown() override
     {
         delete window;
-        shell.reset();
-        dm.spojeni().close();
+        host.close();
     }
     void script(const char* name, const QString& text)
     {
-        QFile f(QDir(programDir->scriptDir()).filePath(QString::fromLatin1(name) + QStringLiteral(".SQL")));
+        QFile f(QDir(host.programDir->scriptDir()).filePath(QString::fromLatin1(name) + QStringLiteral(".SQL")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text.toUtf8());
     }
@@ -67,9 +59,7 @@ protected:
     QCheckBox* box(const char* key) { return child<QCheckBox>(window, QStringLiteral("ChBox") + QString::fromLatin1(key)); }
 
     std::optional<test::TestDatabase> database;
-    TDmVelmora dm;
-    std::optional<ProgramDir> programDir;
-    std::optional<test::TestShell> shell;
+    test::WindowHost host;
     QPointer<TFoPrevod> window;
 };
 
@@ -84,7 +74,7 @@ TEST_F(PrevodWindowTest, InUseOnlyCodeListsUntilCtrlF11AndStopKeepsTheRestTicked
           "'21001', 1 from Zadanky"})
         ASSERT_TRUE(database->db().exec(QString::fromLatin1(sql)).ok()) << sql;
     test::ScriptedPrompts prompts;
-    window = new TFoPrevod(*shell);
+    window = new TFoPrevod(*host.shell);
     window->show();
     QApplication::setActiveWindow(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Převod dat pomocí scriptů SQL"));

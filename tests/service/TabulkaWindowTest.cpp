@@ -4,6 +4,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "support/TestShell.h"
+#include "support/UserActions.h"
 #include "widgets/DateEdit.h"
 
 #include <QApplication>
@@ -18,13 +19,7 @@ using namespace velmora;
 
 namespace {
 
-template <class W>
-W* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using velmora::test::child;
 
 // The table browser over a practice with postal codes and a patient whose only referral is from 2019.
 class TabulkaWindowTest : public ::testing::Test
@@ -46,18 +41,13 @@ protected:
                                              "'12345678', :d, 'M545' from Pacienti"),
                               {{QStringLiteral(":d"), QDate(2019, 5, 1)}})
                         .ok());
-        programDir.emplace(*ProgramDir::prepare(database->programDir()));
-        ASSERT_TRUE(dm.spojeni().open(database->params()).ok());
-        ASSERT_TRUE(dm.openCodeLists().ok()); // as the program has them open
-        shell.emplace(dm, *programDir);
+        ASSERT_TRUE(host.open(*database));
     }
     void TearDown() override
     {
         if (window)
             window->close();
-        QCoreApplication::processEvents();
-        shell.reset();
-        dm.spojeni().close();
+        host.close();
     }
     int scalar(const char* sql) { return database->db().scalar(QString::fromLatin1(sql)).valueOr({}).toInt(); }
     void typeInto(QLineEdit* edit, const QString& text)
@@ -69,19 +59,17 @@ protected:
     }
 
     std::optional<test::TestDatabase> database;
-    TDmVelmora dm;
-    std::optional<ProgramDir> programDir;
-    std::optional<test::TestShell> shell;
+    test::WindowHost host;
     QPointer<TFoTabulka> window;
 };
 
 TEST_F(TabulkaWindowTest, BrowsesReadOnlyAndReducesOldData)
 {
     test::ScriptedPrompts prompts;
-    window = new TFoTabulka(*shell);
+    window = new TFoTabulka(*host.shell);
     window->show();
     QApplication::setActiveWindow(window);
-    EXPECT_GT(dm.QTabulka.recordCount(), 10) << "the list of tables";
+    EXPECT_GT(host.dm.QTabulka.recordCount(), 10) << "the list of tables";
 
     auto* statement = child<QLineEdit>(window, "EdPrikaz");
     EXPECT_EQ(statement->text(), QStringLiteral("* from "));
@@ -95,7 +83,7 @@ TEST_F(TabulkaWindowTest, BrowsesReadOnlyAndReducesOldData)
     }
     typeInto(statement, QStringLiteral("* from PSC order by PSC"));
     QTest::mouseClick(child<QPushButton>(window, "BtProved"), Qt::LeftButton);
-    EXPECT_EQ(dm.QTabulka.recordCount(), 2);
+    EXPECT_EQ(host.dm.QTabulka.recordCount(), 2);
 
     // A cut-off two years back only shrinks; the date is typed with commas.
     auto* date = child<DateEdit>(window, "DBEdit1");

@@ -5,6 +5,7 @@
 #include "reports/overview/TFoPrehledy.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestShell.h"
+#include "support/UserActions.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/StatusLine.h"
@@ -28,20 +29,10 @@ using namespace velmora;
 
 namespace {
 
-template <class W>
-W* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-QString text(QWidget* window, const char* name)
-{
-    if (auto* label = window->findChild<QLabel*>(QString::fromLatin1(name)))
-        return label->text();
-    return child<QLineEdit>(window, name)->text();
-}
+using velmora::test::cellText;
+using velmora::test::child;
+using velmora::test::shownText;
+using velmora::test::typeOver;
 
 // The overview window driven as a staff member uses it, in a scripted shell over the small practice.
 class OverviewWindow : public velmora::test::OverviewPractice
@@ -52,35 +43,18 @@ protected:
         OverviewPractice::SetUp();
         if (IsSkipped())
             return;
-        programDir.emplace(*ProgramDir::prepare(t->programDir()));
-        ASSERT_TRUE(dm.spojeni().open(t->params()).ok());
-        ASSERT_TRUE(dm.openCodeLists().ok());
-        shell.emplace(dm, *programDir);
+        ASSERT_TRUE(host.open(*t));
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("TFoPrehledy") || w->objectName() == QLatin1String("TFoPracov"))
-                w->close();
-        QCoreApplication::processEvents();
-        shell.reset();
-        dm.spojeni().close();
+        host.close({"TFoPrehledy", "TFoPracov"});
     }
 
     TFoPrehledy* openWindow(bool fullAccess)
     {
-        auto* window = new TFoPrehledy(*shell, fullAccess);
+        auto* window = new TFoPrehledy(*host.shell, fullAccess);
         QApplication::setActiveWindow(window);
         return window;
-    }
-    static void type(QWidget* window, const char* edit, const QString& keys)
-    {
-        auto* e = child<QLineEdit>(window, edit);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, keys);
-        QTest::keyClick(e, Qt::Key_Return);
     }
     static void confirm(QWidget* window) { QTest::mouseClick(child<QToolButton>(window, "NavVyberPost"), Qt::LeftButton); }
     static void showPage(QWidget* window, int index)
@@ -94,15 +68,8 @@ protected:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
-    static QString cell(QWidget* window, const char* grid, int row, int column)
-    {
-        auto* g = child<DbGrid>(window, grid);
-        return g->model()->index(row, column).data().toString().trimmed();
-    }
 
-    std::optional<ProgramDir> programDir;
-    TDmVelmora dm;
-    std::optional<velmora::test::TestShell> shell;
+    velmora::test::WindowHost host;
     velmora::test::ScriptedPrompts prompts;
 };
 
@@ -113,46 +80,46 @@ TEST_F(OverviewWindow, FromCriteriaThroughThePagesToAnExport)
                           {{QStringLiteral(":d"), QDate(2026, 1, 25)}})
                     .ok());
     TFoPrehledy* w = openWindow(true);
-    EXPECT_EQ(text(w, "LbPzP"), QStringLiteral("2"));
+    EXPECT_EQ(shownText(w, "LbPzP"), QStringLiteral("2"));
     EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
-    EXPECT_EQ(text(w, "EdPocet"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbNazICZ"), QStringLiteral("Celé rehabilitační středisko"));
+    EXPECT_EQ(shownText(w, "EdPocet"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbSumar"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbNazICZ"), QStringLiteral("Celé rehabilitační středisko"));
 
     // Criteria typed as the user does: the waiting label asks for a recount, the prints wait.
-    type(w, "EdKodZP", QStringLiteral("111"));
+    typeOver(w, "EdKodZP", QStringLiteral("111"));
     EXPECT_FALSE(child<QLabel>(w, "LbCekat")->isHidden());
-    EXPECT_EQ(text(w, "LbCekat"), QStringLiteral("Přepočítat !"));
+    EXPECT_EQ(shownText(w, "LbCekat"), QStringLiteral("Přepočítat !"));
     EXPECT_FALSE(child<QPushButton>(w, "BbPlanReh")->isEnabled());
-    type(w, "EdICZOL", QStringLiteral("87654321"));
-    EXPECT_EQ(text(w, "LbJmenoOL"), QStringLiteral("MUDr. ČERNÁ Olga"));
-    type(w, "EdICZOL", QString());
-    EXPECT_EQ(text(w, "LbJmenoOL"), QString());
-    type(w, "EdDatOd", QStringLiteral("1,1,2026")); // a comma is a full stop in dates
-    EXPECT_EQ(text(w, "EdDatOd"), QStringLiteral("1.1.2026"));
-    type(w, "EdVekOd", QStringLiteral("30"));
+    typeOver(w, "EdICZOL", QStringLiteral("87654321"));
+    EXPECT_EQ(shownText(w, "LbJmenoOL"), QStringLiteral("MUDr. ČERNÁ Olga"));
+    typeOver(w, "EdICZOL", QString());
+    EXPECT_EQ(shownText(w, "LbJmenoOL"), QString());
+    typeOver(w, "EdDatOd", QStringLiteral("1,1,2026")); // a comma is a full stop in dates
+    EXPECT_EQ(shownText(w, "EdDatOd"), QStringLiteral("1.1.2026"));
+    typeOver(w, "EdVekOd", QStringLiteral("30"));
     // A date that does not exist is named by its caption; the focus waits in its field.
-    type(w, "EdDatDo", QStringLiteral("32.1.2026"));
+    typeOver(w, "EdDatDo", QStringLiteral("32.1.2026"));
     confirm(w);
     EXPECT_EQ(child<StatusLine>(w, "StatusBar")->message(), QStringLiteral(" Datum do: „32.1.2026“ není platné datum."));
     EXPECT_TRUE(child<QLineEdit>(w, "EdDatDo")->hasFocus());
     EXPECT_FALSE(child<QLabel>(w, "LbCekat")->isHidden());
-    type(w, "EdDatDo", QStringLiteral("31012026")); // typed without dots, as in every date field
+    typeOver(w, "EdDatDo", QStringLiteral("31012026")); // typed without dots, as in every date field
     confirm(w);
 
     EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
     EXPECT_TRUE(child<QPushButton>(w, "BbPlanReh")->isEnabled());
-    EXPECT_EQ(text(w, "EdVekDo"), QStringLiteral("999")); // the correction is shown
-    EXPECT_EQ(text(w, "EdDatOd"), QStringLiteral("01.01.2026"));
-    EXPECT_EQ(text(w, "LbPzP"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbPzZ"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbPzV"), QStringLiteral("2"));
-    EXPECT_EQ(text(w, "EdSVV"), QStringLiteral("3"));
-    EXPECT_EQ(text(w, "EdSVB"), QStringLiteral("250"));
-    EXPECT_EQ(text(w, "LbPzD"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbSDK"), QStringLiteral("525.00"));
-    EXPECT_EQ(text(w, "LbPzF"), QStringLiteral("0"));
-    EXPECT_EQ(text(w, "LbSFK"), QStringLiteral("0.00"));
+    EXPECT_EQ(shownText(w, "EdVekDo"), QStringLiteral("999")); // the correction is shown
+    EXPECT_EQ(shownText(w, "EdDatOd"), QStringLiteral("01.01.2026"));
+    EXPECT_EQ(shownText(w, "LbPzP"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbPzZ"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbPzV"), QStringLiteral("2"));
+    EXPECT_EQ(shownText(w, "EdSVV"), QStringLiteral("3"));
+    EXPECT_EQ(shownText(w, "EdSVB"), QStringLiteral("250"));
+    EXPECT_EQ(shownText(w, "LbPzD"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbSDK"), QStringLiteral("525.00"));
+    EXPECT_EQ(shownText(w, "LbPzF"), QStringLiteral("0"));
+    EXPECT_EQ(shownText(w, "LbSFK"), QStringLiteral("0.00"));
 
     // The procedures page: its criteria, the navigator on its rows.
     showPage(w, 2);
@@ -175,36 +142,36 @@ TEST_F(OverviewWindow, FromCriteriaThroughThePagesToAnExport)
 
     // Back to the whole practice, the summary with any number of referrals.
     for (const char* edit : {"EdKodZP", "EdDatOd", "EdDatDo", "EdVekOd", "EdVekDo"})
-        type(w, edit, QString());
+        typeOver(w, edit, QString());
     showPage(w, 5);
     EXPECT_TRUE(child<QLineEdit>(w, "EdRCPac")->isHidden());
-    type(w, "EdPocet", QStringLiteral("0"));
-    EXPECT_EQ(text(w, "LbSumar2"), QStringLiteral("žádankami"));
-    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("?"));
+    typeOver(w, "EdPocet", QStringLiteral("0"));
+    EXPECT_EQ(shownText(w, "LbSumar2"), QStringLiteral("žádankami"));
+    EXPECT_EQ(shownText(w, "LbSumar"), QStringLiteral("?"));
     clickTitle(w, "GrSumar", 3); // ignored while the criteria are being edited
     confirm(w);
-    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("2"));
-    EXPECT_EQ(text(w, "LbNaSumZad"), QStringLiteral("(na 3 žádankách)"));
-    EXPECT_EQ(cell(w, "GrSumar", 0, 0), QStringLiteral("8001011234")); // by referral count
+    EXPECT_EQ(shownText(w, "LbSumar"), QStringLiteral("2"));
+    EXPECT_EQ(shownText(w, "LbNaSumZad"), QStringLiteral("(na 3 žádankách)"));
+    EXPECT_EQ(cellText(w, "GrSumar", 0, 0), QStringLiteral("8001011234")); // by referral count
     clickTitle(w, "GrSumar", 3);
-    EXPECT_EQ(cell(w, "GrSumar", 0, 0), QStringLiteral("8552023456")); // by points
-    type(w, "EdBody", QStringLiteral("0"));
+    EXPECT_EQ(cellText(w, "GrSumar", 0, 0), QStringLiteral("8552023456")); // by points
+    typeOver(w, "EdBody", QStringLiteral("0"));
     clickTitle(w, "GrSumar", 2); // ignored while the criteria are being edited
-    EXPECT_EQ(cell(w, "GrSumar", 0, 0), QStringLiteral("8552023456"));
+    EXPECT_EQ(cellText(w, "GrSumar", 0, 0), QStringLiteral("8552023456"));
     QTest::mouseClick(child<QToolButton>(w, "NavVyberCancel"), Qt::LeftButton);
     EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
     clickTitle(w, "GrSumar", 1);
-    EXPECT_EQ(cell(w, "GrSumar", 0, 0), QStringLiteral("8001011234")); // by name
+    EXPECT_EQ(cellText(w, "GrSumar", 0, 0), QStringLiteral("8001011234")); // by name
 
     // Records without dependants, and back to the selection.
     QTest::mouseClick(child<QCheckBox>(w, "ChBPZbez"), Qt::LeftButton);
     EXPECT_TRUE(child<QGroupBox>(w, "GrBVybPar")->isHidden());
     EXPECT_EQ(child<QTabWidget>(w, "PgCPrehledy")->currentIndex(), 0);
-    EXPECT_EQ(text(w, "LbPzP"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbPzZP"), QStringLiteral("1 RČ"));
+    EXPECT_EQ(shownText(w, "LbPzP"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbPzZP"), QStringLiteral("1 RČ"));
     QTest::mouseClick(child<QCheckBox>(w, "ChBPZbez"), Qt::LeftButton);
     EXPECT_FALSE(child<QGroupBox>(w, "GrBVybPar")->isHidden());
-    EXPECT_EQ(text(w, "LbPzP"), QStringLiteral("2"));
+    EXPECT_EQ(shownText(w, "LbPzP"), QStringLiteral("2"));
 }
 
 TEST_F(OverviewWindow, ACodePickedInTheStaffListBecomesTheCriterion)
@@ -225,10 +192,10 @@ TEST_F(OverviewWindow, ACodePickedInTheStaffListBecomesTheCriterion)
     QTest::keyClick(staffGrid, Qt::Key_Return);
     QApplication::setActiveWindow(w);
     EXPECT_EQ(staff->text(), QStringLiteral("02"));
-    EXPECT_EQ(text(w, "LbJmenoRhP"), QStringLiteral("DVOŘÁK Petr"));
+    EXPECT_EQ(shownText(w, "LbJmenoRhP"), QStringLiteral("DVOŘÁK Petr"));
     EXPECT_FALSE(child<QLabel>(w, "LbCekat")->isHidden());
     confirm(w);
-    EXPECT_EQ(text(w, "LbPzV"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbPzV"), QStringLiteral("1"));
 
     // Closing a picker without a choice leaves the criterion as it was.
     QTest::keyClick(staff, Qt::Key_F7);
@@ -242,19 +209,19 @@ TEST_F(OverviewWindow, ACodePickedInTheStaffListBecomesTheCriterion)
 TEST_F(OverviewWindow, TheSummaryIsCountedWhenItsPageIsShown)
 {
     TFoPrehledy* w = openWindow(true);
-    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("1")); // the first showing counts it
-    type(w, "EdKodZP", QStringLiteral("205"));
-    type(w, "EdPocet", QStringLiteral("0"));
+    EXPECT_EQ(shownText(w, "LbSumar"), QStringLiteral("1")); // the first showing counts it
+    typeOver(w, "EdKodZP", QStringLiteral("205"));
+    typeOver(w, "EdPocet", QStringLiteral("0"));
     confirm(w);
-    EXPECT_EQ(text(w, "LbPzV"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("?"));
-    EXPECT_EQ(text(w, "LbNaSumZad"), QStringLiteral("(na ? žádankách)"));
+    EXPECT_EQ(shownText(w, "LbPzV"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbSumar"), QStringLiteral("?"));
+    EXPECT_EQ(shownText(w, "LbNaSumZad"), QStringLiteral("(na ? žádankách)"));
     EXPECT_EQ(child<DbGrid>(w, "GrSumar")->model()->rowCount(), 0);
 
     showPage(w, 5);
-    EXPECT_EQ(text(w, "LbSumar"), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "LbNaSumZad"), QStringLiteral("(na 1 žádankách)"));
-    EXPECT_EQ(cell(w, "GrSumar", 0, 0), QStringLiteral("8552023456"));
+    EXPECT_EQ(shownText(w, "LbSumar"), QStringLiteral("1"));
+    EXPECT_EQ(shownText(w, "LbNaSumZad"), QStringLiteral("(na 1 žádankách)"));
+    EXPECT_EQ(cellText(w, "GrSumar", 0, 0), QStringLiteral("8552023456"));
     EXPECT_EQ(child<DbNavigator>(w, "NavPrehledy")->dataset(), child<DbGrid>(w, "GrSumar")->dataset());
     EXPECT_TRUE(child<QLabel>(w, "LbCekat")->isHidden());
 }
@@ -270,7 +237,7 @@ TEST_F(OverviewWindow, WithoutFullAccessTheFinancialPartsStayHidden)
     EXPECT_TRUE(child<QLineEdit>(w, "EdBody")->isHidden());
     EXPECT_FALSE(child<QPushButton>(w, "BbSumZad")->isEnabled());
     EXPECT_EQ(child<DbGrid>(w, "GrSumar")->model()->columnCount(), 3);
-    EXPECT_EQ(text(w, "LbPzD"), QStringLiteral("0"));
+    EXPECT_EQ(shownText(w, "LbPzD"), QStringLiteral("0"));
 }
 
 } // namespace
