@@ -48,9 +48,16 @@ QString rtrimmed(QString text)
     return text;
 }
 
+// What the drivers write and compare as NULL. A null QString is one, though Qt 6 no longer counts it
+// as a null variant: a text emptied by the program is stored as NULL and must be found as NULL.
+bool isSqlNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull());
+}
+
 QString keyPart(const QVariant& v)
 {
-    if (v.isNull() || !v.isValid())
+    if (isSqlNull(v))
         return QStringLiteral("\x01");
     switch (v.typeId()) {
     case QMetaType::QString:
@@ -89,8 +96,8 @@ bool wholeNumber(const QVariant& v)
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
-    const bool an = a.isNull() || !a.isValid();
-    const bool bn = b.isNull() || !b.isValid();
+    const bool an = isSqlNull(a);
+    const bool bn = isSqlNull(b);
     if (an || bn)
         return an == bn;
     return keyPart(a) == keyPart(b) && (a.typeId() != QMetaType::QString || a.toString() == b.toString());
@@ -935,7 +942,7 @@ QString Dataset::beyond(const Row& row, bool forward, SqlParams& params) const
         // ascending column.
         const bool descending = m_order[i].descending == forward;
         const bool nullsLater = nullsHigh != descending;
-        const bool isNull = value.isNull() || !value.isValid();
+        const bool isNull = isSqlNull(value);
         // One name per use: a name bound twice is not safe with every driver.
         const QString p = QStringLiteral(":vm_o%1").arg(i);
         const QString pe = QStringLiteral(":vm_e%1").arg(i);
@@ -1655,7 +1662,7 @@ QString Dataset::rowCondition(const Row& row, const QList<const Field*>& compare
     QStringList parts;
     for (const Field* f : compared) {
         const QVariant original = row.original.value(f->m_index);
-        if (original.isNull() || !original.isValid()) {
+        if (isSqlNull(original)) {
             parts << f->name() + QStringLiteral(" is null");
         } else {
             const QString p = QStringLiteral(":vm_o%1").arg(counter++);

@@ -664,9 +664,20 @@ TEST_F(DatasetTest, TablesWithoutAKeyAreWrittenByTheirReadValues)
 
     ASSERT_TRUE(codes.insert().ok());
     ASSERT_TRUE(codes.setValue(QStringLiteral("PSC"), QStringLiteral("73801")).ok());
+    ASSERT_TRUE(codes.setValue(QStringLiteral("Misto"), QStringLiteral("Praha")).ok());
     ASSERT_TRUE(codes.post().ok());
     EXPECT_EQ(codes.recordCount(), 3);
     EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from PSC where PSC='73801'")).toInt(), 1);
+
+    // An emptied text is stored as NULL; the row is found by it at the next write.
+    ASSERT_TRUE(codes.edit().ok());
+    ASSERT_TRUE(codes.setValue(QStringLiteral("Misto"), QString()).ok());
+    ASSERT_TRUE(codes.post().ok());
+    EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from PSC where PSC='73801' and Misto is null")).toInt(), 1);
+    ASSERT_TRUE(codes.edit().ok());
+    ASSERT_TRUE(codes.setValue(QStringLiteral("Misto"), QStringLiteral("Opava")).ok());
+    EXPECT_TRUE(codes.post().ok()) << "not taken for a change by another workstation";
+    EXPECT_EQ(scalar(db(), QStringLiteral("select count(*) from PSC where PSC='73801' and Misto='Opava'")).toInt(), 1);
 }
 
 TEST_F(DatasetTest, LookupFieldsFollowTheirSourceDataset)
