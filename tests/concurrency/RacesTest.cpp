@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include <functional>
 #include <thread>
 
 namespace velmora::records::test {
@@ -20,6 +21,27 @@ namespace {
 
 class Races : public Practice
 {
+protected:
+    // Runs `work` on a second workstation's connection while `held` is still open on the first, commits
+    // `held` once the second must be waiting for it, and waits for the second to finish. A connection
+    // that cannot be opened is returned as the second's message.
+    QString whileHeld(Transaction& held, const std::function<void(Database&)>& work)
+    {
+        QString openError;
+        std::thread second([&] {
+            Database other;
+            if (Status s = other.open(t->params()); !s) {
+                openError = s.message();
+                return;
+            }
+            work(other);
+        });
+        QThread::msleep(800);
+        const Status committed = held.commit();
+        second.join();
+        EXPECT_TRUE(committed.ok()) << committed.message().toStdString();
+        return openError;
+    }
 };
 
 // The same-day rule of 0955x and the exercise codes counts every patient. While one workstation's save of
@@ -43,12 +65,8 @@ TEST_F(Races, TheSameDayRuleHoldsForTwoPatientsSavedAtOnce)
 
     QString secondRefusal, secondError;
     bool secondDone = false;
-    std::thread second([&] {
-        Database other;
-        if (Status s = other.open(t->params()); !s) {
-            secondError = s.message();
-            return;
-        }
+    // The second save must still be waiting for the first one when it commits.
+    const QString opened = whileHeld(first, [&](Database& other) {
         auto r = ProcedureRules::save(other, age, childPatient, childReferral, kToday);
         if (!r)
             secondError = r.message();
@@ -56,10 +74,7 @@ TEST_F(Races, TheSameDayRuleHoldsForTwoPatientsSavedAtOnce)
             secondRefusal = r->refusal.message;
         secondDone = true;
     });
-    // The second save must still be waiting for the first one when it commits.
-    QThread::msleep(800);
-    ASSERT_TRUE(first.commit().ok());
-    second.join();
+    ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
     ASSERT_TRUE(secondError.isEmpty()) << secondError.toStdString();
     ASSERT_TRUE(secondDone);
     EXPECT_EQ(secondRefusal,
@@ -87,21 +102,14 @@ TEST_F(Races, AProcedureSavedDuringAChangeOfItsReferralsInsurerBillsTheNewOne)
     ASSERT_TRUE(saved->refusal.passed()) << saved->refusal.message.toStdString();
 
     QString error;
-    std::thread second([&] {
-        Database other;
-        if (Status s = other.open(t->params()); !s) {
-            error = s.message();
-            return;
-        }
+    const QString opened = whileHeld(change, [&](Database& other) {
         auto r = ProcedureRules::save(other, entry, adultPatient, asRead, kToday);
         if (!r)
             error = r.message();
         else if (!r->refusal.passed())
             error = r->refusal.message;
     });
-    QThread::msleep(800);
-    ASSERT_TRUE(change.commit().ok());
-    second.join();
+    ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from Vykony v join Zadanky z on z.IDZadanky=v.PKZadanky "
                                    "where v.KodZP='205' and z.KodZP='205'")),
@@ -124,21 +132,14 @@ TEST_F(Races, TwoProceduresStartedAtOnceOnOneReferralGetTwoNumbers)
     ASSERT_TRUE(saved.ok() && saved->refusal.passed()) << saved.message().toStdString();
 
     QString error;
-    std::thread other([&] {
-        Database db2;
-        if (Status s = db2.open(t->params()); !s) {
-            error = s.message();
-            return;
-        }
+    const QString opened = whileHeld(firstSave, [&](Database& db2) {
         auto r = ProcedureRules::save(db2, second, adultPatient, adultReferral, kToday);
         if (!r)
             error = r.message();
         else if (!r->refusal.passed())
             error = r->refusal.message;
     });
-    QThread::msleep(800);
-    ASSERT_TRUE(firstSave.commit().ok());
-    other.join();
+    ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(distinct Poradi) from Vykony where PKZadanky=:z"),
                     {{QStringLiteral(":z"), adultReferral.id}}),
@@ -197,17 +198,9 @@ TEST_F(Races, ABatchCancelledOnTwoWorkstationsAtOnceIsCancelledOnce)
                                          "where Davka='260301'"))
                     .ok());
     Result<QString> second = Status::failure(QStringLiteral("nezačalo"));
-    std::thread other([&] {
-        Database db2;
-        if (Status s = db2.open(t->params()); !s) {
-            second = s;
-            return;
-        }
-        second = billing::BatchCancellation::cancel(db2, QStringLiteral("260301"));
-    });
-    QThread::msleep(800);
-    ASSERT_TRUE(first.commit().ok());
-    other.join();
+    const QString opened = whileHeld(
+        first, [&](Database& db2) { second = billing::BatchCancellation::cancel(db2, QStringLiteral("260301")); });
+    ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.message(),
               QStringLiteral("Zrušení dávky 260301 se neprovedlo.\nDávka 260301 již byla zrušena."));

@@ -32,6 +32,7 @@
 #include <QTextStream>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 using namespace velmora;
@@ -167,6 +168,29 @@ private:
             d.cancel();
     }
 
+    enum class Start
+    {
+        Insert,
+        Edit
+    };
+    // Starts a row as the card does, fills it and posts it. A refusal is reported under `operation` and
+    // leaves nothing in editing; returns whether the row was written.
+    bool saveRow(Dataset& d, Start start, const std::function<Status()>& fill, const char* operation,
+                 const QStringList& keys)
+    {
+        m_card.resetMessage();
+        Status s = start == Start::Insert ? d.insert() : d.edit();
+        if (s)
+            s = fill();
+        if (s)
+            s = d.post();
+        if (!s) {
+            cancelEditing(d);
+            write(operation, "refused", keys, refusalOf(s));
+        }
+        return bool(s);
+    }
+
     // A new procedure as the card starts it (pre-filled from the referral), with code, date and count typed.
     void enterProcedure()
     {
@@ -193,16 +217,8 @@ private:
         row.vykon = code;
         row.datum = date;
         row.pocet = count;
-        m_card.resetMessage();
-        Status s = v.insert();
-        if (s)
-            s = assignProcedure(v, row, false);
-        if (s)
-            s = v.post();
-        if (!s) {
-            cancelEditing(v);
-            return write("procedure-insert", "refused", keys, refusalOf(s));
-        }
+        if (!saveRow(v, Start::Insert, [&] { return assignProcedure(v, row, false); }, "procedure-insert", keys))
+            return;
         keys << QStringLiteral("id=%1").arg(v.value(QStringLiteral("IDVykonu")).toInt());
         write("procedure-insert", "saved", keys);
     }
@@ -227,16 +243,9 @@ private:
         const ReferralRules::EditPermission allowed = ReferralRules::canEditProcedure(*p, *r);
         if (!allowed.allowed || allowed.valueFieldsReadOnly)
             return write("procedure-edit", "refused", keys, allowed.messages.join(QLatin1Char('\n')));
-        m_card.resetMessage();
-        Status s = v.edit();
-        if (s)
-            s = v.setValue(QStringLiteral("Pocet"), after);
-        if (s)
-            s = v.post();
-        if (!s) {
-            cancelEditing(v);
-            return write("procedure-edit", "refused", keys, refusalOf(s));
-        }
+        if (!saveRow(v, Start::Edit, [&] { return v.setValue(QStringLiteral("Pocet"), after); }, "procedure-edit",
+                     keys))
+            return;
         write("procedure-edit", "saved", keys);
     }
 
@@ -249,16 +258,9 @@ private:
         const QString street = QStringLiteral("%1 %2").arg(plan::streetOf(m_staff)).arg(m_seq + 1);
         const QStringList keys = {QStringLiteral("id=%1").arg(patient), QStringLiteral("ulice=") + street};
         p.refreshRow();
-        m_card.resetMessage();
-        Status s = p.edit();
-        if (s)
-            s = p.setValue(QStringLiteral("Ulice"), street);
-        if (s)
-            s = p.post();
-        if (!s) {
-            cancelEditing(p);
-            return write("patient-edit", "refused", keys, refusalOf(s));
-        }
+        if (!saveRow(p, Start::Edit, [&] { return p.setValue(QStringLiteral("Ulice"), street); }, "patient-edit",
+                     keys))
+            return;
         write("patient-edit", "saved", keys);
     }
 
@@ -277,18 +279,14 @@ private:
                                   : QStringLiteral("111");
         QStringList keys = {QStringLiteral("id=%1").arg(referral), QStringLiteral("popis=") + text};
         m_told.clear();
-        m_card.resetMessage();
-        Status s = z.edit();
-        if (s)
-            s = z.setValue(QStringLiteral("PopisDL"), text);
-        if (s && insurer)
-            s = z.setValue(QStringLiteral("KodZP"), kodZP);
-        if (s)
-            s = z.post();
-        if (!s) {
-            cancelEditing(z);
-            return write("referral-edit", "refused", keys, refusalOf(s));
-        }
+        const auto fill = [&] {
+            Status s = z.setValue(QStringLiteral("PopisDL"), text);
+            if (s && insurer)
+                s = z.setValue(QStringLiteral("KodZP"), kodZP);
+            return s;
+        };
+        if (!saveRow(z, Start::Edit, fill, "referral-edit", keys))
+            return;
         keys << QStringLiteral("zp=") + z.value(QStringLiteral("KodZP")).toString().trimmed();
         write("referral-edit", "saved", keys, m_told.join(QLatin1Char('\n')));
     }
@@ -312,16 +310,8 @@ private:
         r.datumZad = QDate::currentDate().addDays(-120);
         QStringList keys = {QStringLiteral("pac=%1").arg(patient), QStringLiteral("zp=") + r.kodZP};
         Dataset& z = m_card.zadanky();
-        m_card.resetMessage();
-        Status s = z.insert();
-        if (s)
-            s = assignReferral(z, r);
-        if (s)
-            s = z.post();
-        if (!s) {
-            cancelEditing(z);
-            return write("referral-insert", "refused", keys, refusalOf(s));
-        }
+        if (!saveRow(z, Start::Insert, [&] { return assignReferral(z, r); }, "referral-insert", keys))
+            return;
         keys << QStringLiteral("id=%1").arg(z.value(QStringLiteral("IDZadanky")).toInt());
         write("referral-insert", "saved", keys);
     }
