@@ -579,6 +579,11 @@ QVariant Dataset::keyOf(const Row& row) const
     return QVariant(parts);
 }
 
+QVariant Dataset::heldKeyAt(int row) const
+{
+    return m_keyed ? m_keys[size_t(row)] : keyOf(*m_rows[size_t(row)]);
+}
+
 int Dataset::positionOfKey(const QVariant& key) const
 {
     return firstPositionOf({key});
@@ -612,7 +617,7 @@ int Dataset::firstPositionOf(const QVariantList& keys) const
     }
     const int count = recordCount();
     for (int i = 0; i < count; ++i)
-        if (matches(m_keyed ? m_keys[size_t(i)] : keyOf(*m_rows[size_t(i)])))
+        if (matches(heldKeyAt(i)))
             return i;
     return -1;
 }
@@ -1300,13 +1305,13 @@ bool Dataset::moveTo(int row)
     // the row asked for is then found again by its key.
     QVariant wanted;
     if (isEditing() && row != m_recNo && row >= 0 && row < recordCount() && !m_paged)
-        wanted = m_keyed ? m_keys[size_t(row)] : keyOf(*m_rows[size_t(row)]);
+        wanted = heldKeyAt(row);
     if (!settle())
         return false;
     const int count = recordCount();
     if (count == 0)
         return false;
-    if (wanted.isValid() && !wanted.isNull()) {
+    if (!isSqlNull(wanted)) {
         const int at = positionOfKey(wanted);
         if (at >= 0)
             row = at;

@@ -296,6 +296,8 @@ private:
     QString keyColumns(const QString& alias) const;
     QString keyText(const QVariant& key) const;
     QVariant keyOf(const detail::Row& row) const;
+    // The key of row `row` of a list held at opening (not paged), without reading it.
+    QVariant heldKeyAt(int row) const;
     int positionOfKey(const QVariant& key) const;
     int firstPositionOf(const QVariantList& keys) const;
     void cacheRow(const QString& key, const detail::RowPtr& row) const;

@@ -9,8 +9,8 @@
 
 namespace velmora {
 
-// Rows of text read once for showing, all cells in one buffer: a grid of a few hundred thousand rows
-// costs one end offset per cell, not an object or a string of its own.
+// Rows of text computed once for showing (the statistical report's counts), all cells in one buffer:
+// one end offset per cell, not an object or a string of its own.
 class TextRows
 {
 public:
@@ -25,7 +25,6 @@ public:
         m_ends.push_back(m_text.size());
     }
     QStringView at(int row, int column) const;
-    void reserve(int rows) { m_ends.reserve(std::size_t(rows) * std::size_t(m_columns)); }
 
 private:
     int m_columns;
@@ -46,7 +45,6 @@ public:
     void setColumns(const QStringList& titles, int firstNumber = -1);
     // Rows of as many columns as the titles; they replace the rows shown.
     void setRows(TextRows rows);
-    void clearRows() { setRows(TextRows(int(m_titles.size()))); }
     TextRows emptyRows() const { return TextRows(int(m_titles.size())); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
